@@ -6,6 +6,12 @@
 // flush and the fsync are checked, and only then is the temporary renamed
 // over the old file. A failure at any point removes the temporary and
 // leaves the old file exactly as it was.
+//
+// A name that is a symbolic link (a chain of them) stays the link: the new
+// file is written beside the file the link points to and renamed over it.
+// The temporary is always a new file of the write's own, created
+// exclusively and never through a link; what a cut write left under its
+// name is removed first.
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +26,9 @@ inline constexpr char SafeWriteSuffix[] = ".kvnew";
 // in the operator's words: "Ошибка записи файла <path>: <reason>".
 bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error = nullptr);
 
-// The temporary that a write cut by a crash may have left beside Path;
-// removes it when it is there. True when one was removed.
+// The temporary that a write cut by a crash may have left beside Path (and
+// beside the file Path links to); removes it when it is there, a link
+// itself and not what it points to. True when one was removed.
 bool RemoveSafeWriteLeftover(const QString& path);
 
 // Every temporary of a cut write in Folder removed (at start, before the

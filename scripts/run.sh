@@ -12,9 +12,11 @@
 #   KORVANE_PROGRAM_DIR=<dir> the program folder (default build/release/program,
 #                             laid out afresh on every start); a folder given
 #                             here is laid out only when it has no KORVANE2.PRO
+#
+# While the program already runs, no folder is touched: the running program
+# brings its window forward (scripts/start.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT="$(pwd)"
 
 bash scripts/install-deps.sh
 
@@ -23,27 +25,4 @@ BUILD=build/release
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF
 cmake --build "$BUILD" -j "$JOBS"
 
-if [[ -n "${KORVANE_PROGRAM_DIR:-}" ]]; then
-    FOLDER="$(realpath -m "$KORVANE_PROGRAM_DIR")"
-    [[ -e "$FOLDER/KORVANE2.PRO" ]] || LAYOUT=1
-else
-    FOLDER="$ROOT/$BUILD/program"
-    rm -rf "$FOLDER"
-    LAYOUT=1
-fi
-mkdir -p "$FOLDER/KorvaneDB"
-# The program finds its folder from where its file lies.
-cp "$BUILD/ui/korvane2" "$FOLDER/korvane2"
-[[ -e "$FOLDER/KorvaneDB/COUNTRY.DB" ]] || cp "$BUILD/directories/tools/COUNTRY.DB" "$FOLDER/KorvaneDB/COUNTRY.DB"
-if [[ "${LAYOUT:-0}" == 1 ]]; then
-    "$BUILD/demo/korvane2-demo-folder" "$FOLDER"
-fi
-
-export KORVANE_COM1="${KORVANE_COM1:-sim:$ROOT/demo/demo.scenario}"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "No display: running without windows (QT_QPA_PLATFORM=offscreen); or start under xvfb-run." >&2
-    export QT_QPA_PLATFORM=offscreen
-fi
-echo "Program folder: $FOLDER (log: LOG/, telegrams: drive_c/MAIL2/)"
-cd "$FOLDER"
-exec "$FOLDER/korvane2" "$@"
+exec bash scripts/start.sh "$BUILD" "$@"

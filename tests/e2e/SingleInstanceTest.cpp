@@ -107,7 +107,15 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_PROGRAM_FILE), d->filePath(QStringLiteral("korvane2"))));
     }
 
-    std::unique_ptr<QProcess> start(QTemporaryDir& folder)
+    // The program in Folder; ReadConsole: its standard error is kept for the
+    // test instead of passed on.
+    std::unique_ptr<QProcess> start(QTemporaryDir& folder, bool readConsole = false)
+    {
+        return startIn(folder.path(), folder.filePath(QStringLiteral("korvane2")), {}, readConsole);
+    }
+
+    std::unique_ptr<QProcess> startIn(const QString& workingFolder, const QString& program, const QStringList& args,
+                                      bool readConsole)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -115,12 +123,13 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), own->path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("KORVANE_PROGRAM_DIR"));
         for (int c = 1; c <= 8; ++c)
             env.insert(QStringLiteral("KORVANE_COM%1").arg(c), QStringLiteral("sim:e2e-nowhere"));
         p->setProcessEnvironment(env);
-        p->setWorkingDirectory(folder.path());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(folder.filePath(QStringLiteral("korvane2")), {});
+        p->setWorkingDirectory(workingFolder);
+        p->setProcessChannelMode(readConsole ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        p->start(program, args);
         return p;
     }
 
@@ -155,10 +164,13 @@ TEST_F(SingleInstanceProgram, ASecondStartEndsAtOnceAndTouchesNoFile)
 
     for (QTemporaryDir* folder : {&a, &b}) {
         const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        auto second = start(*folder);
+        auto second = start(*folder, true);
         ASSERT_TRUE(second->waitForFinished(20000)) << "the second start kept running";
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0);
+        // One line on the console says why nothing opened.
+        const QString console = QString::fromUtf8(second->readAllStandardError());
+        EXPECT_TRUE(console.contains(QStringLiteral("Программа уже запущена"))) << console.toStdString();
         if (folder == &b) {
             EXPECT_EQ(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         }
@@ -177,6 +189,50 @@ TEST_F(SingleInstanceProgram, AKilledFirstInstanceNeverBlocksTheNextStart)
     ASSERT_TRUE(waitUntilListening(*next)) << "the start after a kill -9 did not run";
     EXPECT_FALSE(next->waitForFinished(2000));
     kill9(*next);
+}
+
+// The start script, run a second time while the program runs, finds it
+// before laying the folder out afresh: the running program's folder, with
+// what it received meanwhile, stays as it is, and the script says so.
+TEST_F(SingleInstanceProgram, TheStartScriptLeavesARunningProgramsFolderAlone)
+{
+    // A build folder as the start script expects it.
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const QDir root(build.path());
+    for (const char* sub : {"ui", "demo", "directories/tools"})
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_PROGRAM_FILE), root.filePath(QStringLiteral("ui/korvane2"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_DEMO_FOLDER_TOOL), root.filePath(QStringLiteral("demo/korvane2-demo-folder"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_COUNTRY_TABLE), root.filePath(QStringLiteral("directories/tools/COUNTRY.DB"))));
+    for (const char* file : {"ui/korvane2", "demo/korvane2-demo-folder"})
+        ASSERT_TRUE(QFile::setPermissions(root.filePath(QString::fromLatin1(file)),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString bash = QStringLiteral("/bin/bash");
+    const QStringList args = {QStringLiteral(KORVANE_START_SCRIPT), build.path()};
+
+    auto first = startIn(build.path(), bash, args, false);
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopFirst(first.get(), [](QProcess* p) { kill9(*p); });
+    ASSERT_TRUE(waitUntilListening(*first));
+    const QString program = root.filePath(QStringLiteral("program"));
+    const QString received = program + QStringLiteral("/drive_c/MAIL2/INCOME1/TLG00001.REC");
+    ASSERT_TRUE(QFile::exists(program + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(received).absolutePath()));
+    {
+        QFile f(received);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("received while it ran\r");
+    }
+
+    auto second = startIn(build.path(), bash, args, true);
+    ASSERT_TRUE(second->waitForFinished(60000)) << "the second start kept running";
+    EXPECT_EQ(second->exitCode(), 0);
+    const QString console = QString::fromUtf8(second->readAllStandardError());
+    EXPECT_TRUE(console.contains(QStringLiteral("already running"))) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("Программа уже запущена"))) << console.toStdString();
+    EXPECT_TRUE(QFile::exists(received));
+    EXPECT_TRUE(QFile::exists(program + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 } // namespace

@@ -163,8 +163,9 @@ TEST_F(AutoPrintTest, APortThatBlocksFailsWithoutHoldingUpTheCaller)
         printer.PrintFile(file);
         EXPECT_LT(took.elapsed(), 5000);
         QString error;
-        if (c.reader)
+        if (c.reader) {
             EXPECT_EQ(printer.PrintProgress(error), TelegramPrinter::Progress::Printing);
+        }
         EXPECT_EQ(Outcome(printer, error), TelegramPrinter::Progress::Failed);
         EXPECT_EQ(error, c.error);
         if (reader >= 0)

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <cstdio>
 #include <exception>
 
 using namespace korvane;
@@ -29,10 +30,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     // A second start brings the running program forward and ends, having
-    // touched no file.
+    // touched no file; it says so on the console.
     SingleInstance instance(SingleInstance::DefaultKey());
     if (!instance.TryBecomeFirst()) {
-        instance.AskFirstToRaise();
+        const bool raised = instance.AskFirstToRaise();
+        std::fputs(raised ? "Программа уже запущена: её главное окно выведено вперёд.\n"
+                          : "Программа уже запущена (она сейчас запускается или завершается); второй запуск завершён.\n",
+                   stderr);
         return 0;
     }
 

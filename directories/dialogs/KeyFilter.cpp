@@ -15,11 +15,20 @@ namespace korvane {
 
 namespace {
 
-// Characters no key types into a one-line field: line ends, tabs, the
-// codes Ctrl+letter and Delete produce.
+// Characters that are no part of a one-line field's value: the control
+// codes (line ends, tabs, the codes Ctrl+letter and Delete produce, and the
+// C1 codes U+0080..U+009F with NEL among them) and the line and paragraph
+// separators (U+2028, U+2029), all invisible in the field.
 bool IsControl(QChar c)
 {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -75,8 +84,12 @@ bool KeyFilter::KeyPress(QKeyEvent* key)
     if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return false;
     const QString text = key->text();
-    if (text.size() != 1 || IsControl(text[0]))
-        return false; // no character typed (Delete, arrows), or an input method's composition
+    if (text.size() != 1)
+        return false; // no character typed (arrows), or an input method's composition
+    if (IsControl(text[0]))
+        // Delete and the Ctrl+letter codes keep their editing meaning; a
+        // separator, which the field would take for a character, is dropped.
+        return text[0].isPrint();
     const std::optional<QChar> c = rule_(text[0], edit_->text().size());
     if (!c)
         return true;

@@ -9,9 +9,10 @@
 // Text that arrives otherwise (pasted with Ctrl+V, Shift+Insert, the
 // field's context menu (its commands in the operator's words) or the
 // middle button, dropped, or committed by an input
-// method) passes the same rule character by character, as if typed; line
-// ends and other control characters in it are dropped. A value the program
-// puts into the field (setText) is never cut or filtered.
+// method) passes the same rule character by character, as if typed. Line
+// ends and the other control characters (the C1 codes U+0080..U+009F too)
+// and the line and paragraph separators are dropped, typed or pasted. A
+// value the program puts into the field (setText) is never cut or filtered.
 
 #include <QChar>
 #include <QClipboard>

@@ -30,9 +30,10 @@ public:
     // The first telegram editor among the main window's children, in their
     // order; null when none is open.
     virtual TelegramAddressee* FirstEditor() = 0;
-    // A new telegram of Channel: its driver's next telegram number is taken
-    // (and used up), and a new editor opens on TEL<number>.TLG of the
-    // channel's outgoing folder. Null when the channel has no driver.
+    // A new telegram of Channel: its driver's next telegram number that no
+    // file of the outgoing folder and no open editor holds is taken (and
+    // used up), and a new editor opens on TEL<number>.TLG of that folder.
+    // Null when the channel has no driver.
     virtual TelegramAddressee* NewTelegram(int channel) = 0;
 };
 

@@ -172,5 +172,50 @@ TEST_F(KeyFilterTest, TextThatIsNotTypedPassesTheRuleOfTheField)
     }
 }
 
+// Invisible controls never reach a field, typed or pasted: an answerback
+// holding one would fail every call to its subscriber.
+TEST_F(KeyFilterTest, InvisibleControlsAreDroppedTypedOrPasted)
+{
+    const struct {
+        const char* name;
+        char16_t code;
+    } controls[] = {
+        {"NEL", 0x0085},
+        {"the first C1 code", 0x0080},
+        {"the last C1 code", 0x009F},
+        {"the line separator", 0x2028},
+        {"the paragraph separator", 0x2029},
+        {"a C0 code", 0x001F},
+    };
+    QList<QLineEdit*> fields = Fields();
+    fields << abonentForm.AbAnsBkEdit();
+    const struct {
+        const char* way;
+        Entry enter;
+    } ways[] = {{"typed",
+                 [](QLineEdit* edit, const QString& text) {
+                     for (QChar c : text)
+                         Press(edit, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                 }},
+                {"Ctrl+V", PasteWithCtrlV},
+                {"Shift+Insert", PasteWithShiftInsert},
+                {"context menu", PasteFromContextMenu},
+                {"drop", Drop},
+                {"input method", CommitFromInputMethod}};
+    for (const auto& control : controls) {
+        // Digits every field takes, within the shortest field's three.
+        const QString pasted = QStringLiteral("12") + QChar(control.code) + QStringLiteral("3");
+        for (const auto& way : ways) {
+            for (QLineEdit* edit : fields) {
+                SCOPED_TRACE(std::string(control.name) + ", " + way.way + ", "
+                             + edit->parentWidget()->metaObject()->className());
+                edit->clear();
+                way.enter(edit, pasted);
+                EXPECT_EQ(edit->text(), QStringLiteral("123"));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace korvane::test

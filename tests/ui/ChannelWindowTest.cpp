@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
@@ -189,7 +190,7 @@ TEST_F(ChannelWindowViewTest, DialogModeWithoutConnectionRefusesTyping)
     EXPECT_EQ(Ring(), QString());
 }
 
-TEST_F(ChannelWindowViewTest, ConnectedDialogSendsPlainKeysAndKeepsTheOthersLocal)
+TEST_F(ChannelWindowViewTest, ConnectedDialogSendsTypedKeysAndKeepsTheEditingKeysLocal)
 {
     Engine(true, ChannelStates::Connected);
     EXPECT_EQ(channelBox.texts(), QStringList{QStringLiteral("Диалог - канал 3\rСоединение установлено")});
@@ -200,14 +201,75 @@ TEST_F(ChannelWindowViewTest, ConnectedDialogSendsPlainKeysAndKeepsTheOthersLoca
     EXPECT_EQ(memo->toPlainText(), QString()); // the engine shows what it sends
     EXPECT_EQ(Ring(), QStringLiteral("ab\r\n"));
 
-    QTest::keyClick(memo, 'A', Qt::ShiftModifier);
-    QTest::keyClick(memo, Qt::Key_5, Qt::KeypadModifier);
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("A5"));
+    for (QChar c : QStringLiteral("A5"))
+        window->Window().SendMemoChar(c);
     QTest::keyClick(memo, Qt::Key_Backspace);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("A"));
     QTest::keyClick(memo, Qt::Key_F2);
     EXPECT_EQ(Ring(), QString());
     EXPECT_EQ(chimes, 0);
+}
+
+// What the window shows as typed is what went to the line. A character
+// typed with Shift (capitals; on the Russian layout the comma is Shift+'.',
+// and '?', ':', '(', ')' and '+' are shifted too) or on the numeric keypad
+// goes to the line like any other and shows when the engine sends it; a
+// Ctrl or Alt chord is neither sent nor shown.
+TEST_F(ChannelWindowViewTest, ShiftedAndKeypadCharactersGoToTheLineAndChordsNowhere)
+{
+    struct Case {
+        const char* keys;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString typed; // the character the keyboard gives
+        QString line;  // what goes to the line
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    const Case cases[] = {
+        {"Shift+'.', Russian layout", Qt::Key_Comma, shift, ",", ","},
+        {"Shift+7, Russian layout", Qt::Key_Question, shift, "?", "?"},
+        {"Shift+6, Russian layout", Qt::Key_Colon, shift, ":", ":"},
+        {"Shift+9", Qt::Key_ParenLeft, shift, "(", "("},
+        {"Shift+0", Qt::Key_ParenRight, shift, ")", ")"},
+        {"Shift+'='", Qt::Key_Plus, shift, "+", "+"},
+        {"Shift+A", Qt::Key_A, shift, "A", "A"},
+        {"Shift+Ф, Russian layout", 0x0424, shift, "Ф", "Ф"},
+        {"Shift+Enter", Qt::Key_Return, shift, "\r", "\r\n"},
+        {"keypad 5", Qt::Key_5, keypad, "5", "5"},
+        {"keypad +", Qt::Key_Plus, keypad, "+", "+"},
+        {"keypad -", Qt::Key_Minus, keypad, "-", "-"},
+        {"keypad /", Qt::Key_Slash, keypad, "/", "/"},
+        {"keypad decimal sign, Russian layout", Qt::Key_Comma, keypad, ",", ","},
+        {"keypad Enter", Qt::Key_Enter, keypad, "\r", "\r\n"},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, "\x03", ""},
+        {"Alt+X", Qt::Key_X, Qt::AltModifier, "x", ""},
+        {"Alt+Shift+X", Qt::Key_X, Qt::AltModifier | shift, "X", ""},
+    };
+    Engine(true, ChannelStates::Connected);
+    channelBox.shown.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        window->Window().ClearText();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.typed);
+        QApplication::sendEvent(window->Memo(), &press);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, c.typed);
+        QApplication::sendEvent(window->Memo(), &release);
+        EXPECT_EQ(window->Memo()->toPlainText(), QString()); // shown only as the engine sends it
+        EXPECT_EQ(Ring(), c.line);
+    }
+    EXPECT_EQ(chimes, 0);
+    EXPECT_TRUE(channelBox.shown.isEmpty()) << channelBox.texts().join(u'|').toStdString();
+
+    // The chords still do their work on the text: select all, copy.
+    for (QChar c : QStringLiteral("DE? (FG)"))
+        window->Window().SendMemoChar(c);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window->Memo(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window->Memo(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DE? (FG)"));
+    EXPECT_EQ(window->Memo()->toPlainText(), QStringLiteral("DE? (FG)"));
+    EXPECT_EQ(Ring(), QString());
 }
 
 TEST_F(ChannelWindowViewTest, EngineCharactersLandAtTheEndWhereverTheCaretIs)

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -324,6 +325,68 @@ TEST_F(EditorTest, ReadOnlyFileIsNamedAndTheSaveDialogOffered)
     EXPECT_EQ(editor->FileName(), chosenFile);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("copy.txt"));
     EXPECT_TRUE(QFile::exists(chosenFile));
+}
+
+// A telegram file that this editor did not write is another telegram under
+// the same name: each way of writing asks before it replaces it, "Нет"
+// keeps that file and the editor with its text; the editor's own file is
+// written again without a question.
+TEST_F(EditorTest, AFileTheEditorDidNotWriteIsReplacedOnlyOnYes)
+{
+    struct Case {
+        const char* way;
+        std::function<void(TEditForm&)> write;
+        bool closing; // asks first whether to keep the changes: Yes
+    };
+    const Case cases[] = {
+        {"Отправить", [](TEditForm& e) { e.SendTelegram(); }, false},
+        {"Сохранить", [](TEditForm& e) { e.Save1Click(); }, false},
+        {"closing", [](TEditForm& e) { e.close(); }, true},
+    };
+    const QByteArray other("|      #777\r\nANOTHER TELEGRAM\r\n");
+    const QString question = QStringLiteral("Файл %1 уже существует. Заменить его?").arg(fileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        EditorEnvironment env;
+        env.Box = &box;
+        TEditForm e(env);
+        e.StartTelegram(fileName, 1, QStringLiteral("5"));
+        e.SetCaretOffset(11);
+        QTest::keyClicks(e.Memo1(), QStringLiteral("text"));
+        e.show();
+        ASSERT_TRUE(korvane::test::WriteFileBytes(fileName, other));
+
+        box.shown.clear();
+        box.answers = {MessageResult::No};
+        if (c.closing)
+            box.answers.push_front(MessageResult::Yes);
+        QStringList asked = {question};
+        if (c.closing)
+            asked.prepend(QStringLiteral("Сохранить изменения в '%1'?").arg(fileName));
+        c.write(e);
+        ASSERT_EQ(box.texts(), asked);
+        EXPECT_EQ(box.shown.back().buttons, MessageButtons::YesNo);
+        EXPECT_EQ(box.shown.back().icon, MessageIcon::Question);
+        EXPECT_EQ(FileBytes(), other);
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(e.Memo1()->toPlainText(), QStringLiteral("|      #5\ntext"));
+        EXPECT_TRUE(e.Memo1()->document()->isModified());
+
+        box.shown.clear();
+        box.answers = {MessageResult::Yes, MessageResult::Yes};
+        c.write(e);
+        EXPECT_EQ(box.texts(), asked);
+        EXPECT_EQ(FileBytes(), QByteArray("|      #5\r\nTEXT\r\n"));
+
+        // Its own file now: written again without a word.
+        box.shown.clear();
+        e.Memo1()->appendPlainText(QStringLiteral("more"));
+        ASSERT_TRUE(e.SaveTelegram());
+        EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join(u'|').toStdString();
+        EXPECT_EQ(FileBytes(), QByteArray("|      #5\r\nTEXT\r\nMORE\r\n"));
+        e.Memo1()->document()->setModified(false);
+        QFile::remove(fileName);
+    }
 }
 
 TEST_F(EditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)

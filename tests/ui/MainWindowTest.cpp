@@ -17,6 +17,7 @@
 #include "tests/fakes/FakeSystemBeep.h"
 #include "tests/fakes/TestFiles.h"
 #include "ui/settings/DriverModesFiles.h"
+#include "ui/mainwindow/FileCommands.h"
 #include "ui/mainwindow/MainActions.h"
 #include "platform/LocaleTime.h"
 #include "tests/ui/LayoutChecks.h"
@@ -851,6 +852,77 @@ TEST_F(MainWindowTest, TelegramCommandsNumberInARowAndKeepOneJournalViewPerKind)
 } // namespace
 
 namespace {
+
+// An editor not yet saved holds its telegram's name only in memory. The
+// channels' restart (after OK in the settings) counts the telegram numbers
+// again from the files; the next new telegram, from the menu or from the
+// subscriber directory, still takes a name that neither an open editor nor
+// a file of the outgoing folder holds. A file that turns up under an
+// editor's name all the same is another telegram: the editor's "Отправить"
+// replaces it only on the operator's Yes.
+TEST_F(MainWindowTest, ANewTelegramNeverTakesTheNameOfAnOpenEditorOrAFile)
+{
+    PutChannelOnLine(1);
+    Start();
+    const auto editors = [this] {
+        QList<TEditForm*> out;
+        for (QMdiSubWindow* sub : form->MdiArea()->subWindowList())
+            if (auto* e = qobject_cast<TEditForm*>(sub->widget()))
+                out << e;
+        return out;
+    };
+    const auto number = [](const QString& fileName) { return QFileInfo(fileName).fileName().mid(3, 5).toInt(); };
+
+    form->CreateTelegram(1);
+    ASSERT_EQ(editors().size(), 1);
+    QPointer<TEditForm> first = editors().front();
+    first->Memo1()->setPlainText(QStringLiteral("|      #2345\nПЕРВАЯ ТЕЛЕГРАММА"));
+    const int firstNumber = number(first->FileName());
+
+    form->RestartChannels();
+    Idle();
+    ASSERT_NE(form->ScannerObject(), nullptr);
+    const QString outgoing = form->ScannerObject()->Driver(1)->TransmDir;
+    // A file of the folder that came after the restart: its number is taken too.
+    ASSERT_TRUE(QDir().mkpath(outgoing));
+    const QString laterFile =
+        QDir(outgoing).filePath(QStringLiteral("TEL%1.ERR").arg(firstNumber + 1, 5, 10, QLatin1Char('0')));
+    ASSERT_TRUE(korvane::test::WriteFileBytes(laterFile, "|      #1\r\nX\r\n"));
+
+    form->CreateTelegram(1);
+    ASSERT_NE(form->Files().NewTelegram(1), nullptr); // the directory's "Телеграмма"
+    const QList<TEditForm*> open = editors();
+    ASSERT_EQ(open.size(), 3);
+    QList<int> numbers;
+    for (TEditForm* e : open) {
+        EXPECT_EQ(QFileInfo(e->FileName()).absolutePath(), QDir(outgoing).absolutePath());
+        numbers << number(e->FileName());
+    }
+    EXPECT_EQ(numbers, (QList<int>{firstNumber, firstNumber + 2, firstNumber + 3}));
+
+    // Someone else's telegram under the first editor's name: "Нет" keeps it
+    // and the editor with its text; "Да" replaces it.
+    const QByteArray other("|      #777\r\nANOTHER TELEGRAM\r\n");
+    ASSERT_TRUE(korvane::test::WriteFileBytes(first->FileName(), other));
+    const QString question = QStringLiteral("Файл %1 уже существует. Заменить его?").arg(first->FileName());
+    box.shown.clear();
+    box.answers = {MessageResult::No};
+    first->SendTelegram();
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(korvane::test::ReadFileBytes(first->FileName()), other);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->Memo1()->toPlainText(), QStringLiteral("|      #2345\nПЕРВАЯ ТЕЛЕГРАММА"));
+
+    box.shown.clear();
+    box.answers = {MessageResult::Yes};
+    const QString firstFile = first->FileName();
+    first->SendTelegram();
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(codepage::fromCp866(korvane::test::ReadFileBytes(firstFile)),
+              QStringLiteral("|      #2345\r\nПЕРВАЯ ТЕЛЕГРАММА\r\n"));
+    for (TEditForm* e : editors())
+        e->Memo1()->document()->setModified(false);
+}
 
 // The channel options run on a copy: Cancel leaves KORVANE2.PRO byte for
 // byte and the same scanner running; OK writes the file and restarts the

@@ -101,6 +101,10 @@ bool ExcludedKey(int key)
     case Qt::Key_Menu:
     case Qt::Key_NumLock:
     case Qt::Key_ScrollLock:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
         return true;
     default:
         return key >= Qt::Key_F1 && key <= Qt::Key_F24;
@@ -150,9 +154,17 @@ void TTxMemo::keyPressEvent(QKeyEvent* event)
 
 void TTxMemo::InsertTyped(QKeyEvent* event)
 {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        // A chord is one of the memo's own commands (copy, select all) or
+        // nothing; its character is never shown as if typed.
+        QKeyEvent command(event->type(), event->key(), event->modifiers(), QString(), event->isAutoRepeat(),
+                          static_cast<quint16>(event->count()));
+        QPlainTextEdit::keyPressEvent(&command);
+        event->setAccepted(command.isAccepted());
+        return;
+    }
     const QString text = event->text();
-    const bool inserts = !text.isEmpty() && InsertedChar(text.front())
-                         && !(event->modifiers() & Qt::ControlModifier);
+    const bool inserts = !text.isEmpty() && InsertedChar(text.front());
     if (inserts) {
         QTextCursor end = textCursor();
         if (end.position() < end.document()->characterCount() - 1) {
@@ -382,11 +394,12 @@ void TTxChannelWindow::DialNumber()
 
 void TTxChannelWindow::TxWinMemoKeyDown(const QKeyEvent& event)
 {
-    const Qt::KeyboardModifiers held = event.modifiers();
-    const bool modifier = held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    // The numeric keypad's digits and operators are not plain keys; its Enter is.
-    const bool keypad = (held & Qt::KeypadModifier) && event.key() != Qt::Key_Enter;
-    plainKeyDown_ = !modifier && !keypad && !ExcludedKey(event.key());
+    // A character typed with Shift (capitals, and on the Russian layout the
+    // comma, '?', ':', '(', ')' and '+') or on the numeric keypad is as
+    // plain as any other: it goes to the line. Ctrl and Alt chords are
+    // commands, never characters.
+    const bool chord = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    plainKeyDown_ = !chord && !ExcludedKey(event.key());
 }
 
 bool TTxChannelWindow::TxWinMemoKeyPress(QChar key)

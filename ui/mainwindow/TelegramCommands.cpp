@@ -2,6 +2,7 @@
 #include "ui/mainwindow/TelegramCommands.h"
 
 #include "engine/TelegramNumbering.h"
+#include "support/FileNumbering.h"
 #include "ui/mainwindow/Main.h"
 #include "ui/mainwindow/MainActions.h"
 #include "ui/mainwindow/MdiChildren.h"
@@ -10,7 +11,11 @@
 #include "ui/telegrams/txViewJrn.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -111,20 +116,51 @@ TEditForm* TelegramCommands::OpenTelegram(int channel)
     return editor;
 }
 
-// An editor on the channel's next telegram file, not yet shown; the number
-// is used up.
+// The number of a new telegram of the outgoing folder Dir: From, or one
+// past the highest number that a telegram file there (whatever its state
+// extension) or an open editor's file there holds, when that is higher. An
+// editor not yet saved holds its name only in memory, and the channel's
+// count is found again from the folder at every restart of the channels.
+std::int32_t TelegramCommands::FreeTelegramNumber(const QString& dir, std::int32_t from) const
+{
+    std::int32_t next = from;
+    std::int32_t afterFiles = 1;
+    GetNextFileNumber(dir + QStringLiteral("/TEL*.*"), afterFiles);
+    next = std::max(next, afterFiles);
+    const QString folder = QDir(dir).absolutePath();
+    for (QMdiSubWindow* sub : form_.MdiArea()->subWindowList()) {
+        const auto* editor = qobject_cast<TEditForm*>(sub->widget());
+        if (!editor)
+            continue;
+        const QFileInfo held(editor->FileName());
+        if (held.absolutePath() != folder || !held.fileName().startsWith(QStringLiteral("TEL"), Qt::CaseInsensitive))
+            continue;
+        if (const std::int32_t number = NumberOfFileName(held.fileName()); number >= next)
+            next = number + 1;
+    }
+    return next;
+}
+
+// An editor on the channel's next free telegram file, not yet shown; the
+// number is used up.
 TEditForm* TelegramCommands::NewEditor(int channel)
 {
     TTxScanner* scanner = form_.ScannerObject();
     TTxChannelDriver* d = scanner ? scanner->Driver(channel) : nullptr;
     if (!d)
         return nullptr;
-    int number = 0;
+    std::int32_t number = 0;
     QString dir;
     {
         const EngineLock lock(scanner->Mutex());
-        number = d->Numbering().NextTelNo++;
+        number = d->Numbering().NextTelNo;
         dir = d->TransmDir;
+    }
+    number = FreeTelegramNumber(dir, number); // reads the folder: not under the lock
+    {
+        const EngineLock lock(scanner->Mutex());
+        std::int32_t& next = d->Numbering().NextTelNo;
+        next = std::max(next, number + 1);
     }
     auto* editor = new TEditForm(form_.EditorEnvironmentFor());
     editor->setAttribute(Qt::WA_DeleteOnClose);

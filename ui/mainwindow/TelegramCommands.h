@@ -6,6 +6,7 @@
 // forty items name the command and the channel.
 
 #include <QObject>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
 
     // Channel 1..8, a channel with a driver; nothing otherwise. The new
     // telegram's editor, with an empty address line to fill in, or null.
+    // Its file is the channel's next TEL<n>.TLG that neither a file of the
+    // outgoing folder (any state extension) nor an open editor holds.
     TEditForm* CreateTelegram(int channel);
     // The same without the address line: the caller puts the first line in
     // (the subscriber directory its subscriber's).
@@ -47,6 +50,7 @@ public:
 
 private:
     TEditForm* NewEditor(int channel);
+    std::int32_t FreeTelegramNumber(const QString& dir, std::int32_t from) const;
     void ShowJournal(int channel, std::uint8_t kind);
 
     TMainForm& form_;

@@ -421,6 +421,8 @@ bool TEditForm::SaveTelegram()
         ShowHeaderError(code, FileName_, *env_.Box);
         return false;
     }
+    if (!MayReplace())
+        return false;
     UpperCaseLines();
     try {
         OemLines stored;
@@ -430,9 +432,19 @@ bool TEditForm::SaveTelegram()
         memo_->document()->setModified(true);
         return false;
     }
+    writtenFile_ = FileName_;
     memo_->document()->setModified(false);
     emit TelegramSaved(FileName_);
     return true;
+}
+
+bool TEditForm::MayReplace()
+{
+    if (FileName_ == writtenFile_ || !QFileInfo::exists(FileName_))
+        return true;
+    return ShowMessage(*env_.Box, QStringLiteral("Файл %1 уже существует. Заменить его?").arg(FileName_),
+                       MessageIcon::Question, MessageButtons::YesNo)
+           == MessageResult::Yes;
 }
 
 void TEditForm::SendTelegram()
@@ -476,7 +488,8 @@ void TEditForm::SaveAs1Click()
         env_.ChooseSaveFile
             ? env_.ChooseSaveFile(FileName_)
             : QFileDialog::getSaveFileName(this, QString(), FileName_,
-                                           QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+                                           QStringLiteral("Text Files (*.txt);;All Files (*.*)"), nullptr,
+                                           QFileDialog::DontConfirmOverwrite); // the save asks itself
     if (chosen.isEmpty())
         return;
     FileName_ = chosen;

@@ -116,7 +116,9 @@ public:
     // and the write; the editor closes when the file is written.
     void SendTelegram();
     // The address check, the upper case and the write; false when nothing
-    // was written.
+    // was written. A file that this editor did not write (another
+    // telegram under the same name) is replaced only when the operator
+    // answers Yes to "Файл <name> уже существует. Заменить его?".
     bool SaveTelegram();
     // Splits every line longer than LineWidth, except the address lines;
     // true when any line was split.
@@ -181,6 +183,9 @@ private:
     bool CheckLineLength();
     // Line LineIndex is one of the address lines at the top ("|...").
     bool InAddressBlock(int lineIndex) const;
+    // FileName may be written: it is this editor's own or new, or the
+    // operator lets it replace the file there.
+    bool MayReplace();
     void SetLines(const QStringList& lines);
     void BuildMenus();
     QAction* EditAction(QAction* given, QAction* own) const { return given ? given : own; }
@@ -215,6 +220,7 @@ private:
     bool SkipLineFeed_ = false;
     int Channel_ = 0;
     QString FileName_;
+    QString writtenFile_; // the file this editor wrote last
 };
 
 } // namespace korvane

@@ -126,7 +126,7 @@ TEST_F(AbonentDirectoryTest, TheWindowCarriesItsTextsInTheirOrder)
     EXPECT_EQ(d.AbonentDBGrid()->ColumnWidth(2), scale.X(220));
     EXPECT_EQ(d.AbonentDBGrid()->ColumnWidth(3), scale.X(100));
     EXPECT_EQ(d.OKBtn()->text(), "OK");
-    EXPECT_EQ(d.HelpBtn()->text(), "&Help");
+    EXPECT_EQ(d.HelpBtn()->text(), "&Справка");
     EXPECT_EQ(d.OpenImportDlg()->nameFilters(), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     // The record form of Edit and Add.
     AddSubscribers({{"+7-1", "ИВАНОВ", "IV 1"}});

@@ -28,6 +28,7 @@ bool BrowseQuery::Read(const QString& statement, const QVariantList& values, QSt
                        std::vector<QString>& cells, int& rows)
 {
     m_error.clear();
+    m_sqlError = QSqlError();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.isOpen()) {
         m_error = QStringLiteral("База данных не открыта");
@@ -44,7 +45,8 @@ bool BrowseQuery::Read(const QString& statement, const QVariantList& values, QSt
         ran = query.exec();
     }
     if (!ran) {
-        m_error = query.lastError().text();
+        m_sqlError = query.lastError();
+        m_error = m_sqlError.text();
         return false;
     }
     const QSqlRecord record = query.record();
@@ -62,7 +64,8 @@ bool BrowseQuery::Read(const QString& statement, const QVariantList& values, QSt
         ++rows;
     }
     if (query.lastError().isValid()) {
-        m_error = query.lastError().text();
+        m_sqlError = query.lastError();
+        m_error = m_sqlError.text();
         cells.clear();
         rows = 0;
         return false;

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -58,6 +59,9 @@ public:
     bool RefreshRecords(QStringView field, const QString& value);
     bool Active() const { return m_active; }
     QString LastError() const { return m_error; }
+    // The database's error behind LastError; none when the statement never
+    // reached the database.
+    QSqlError LastSqlError() const { return m_sqlError; }
 
     // Moves of the current record. On a closed or empty query they do
     // nothing; the after-scroll hook runs after each move.
@@ -124,6 +128,7 @@ private:
     QString m_connection;
     QStringList m_sql;
     QString m_error;
+    QSqlError m_sqlError;
     bool m_active = false;
     QStringList m_fields;
     std::vector<QString> m_cells; // row-major, m_fields.size() per row

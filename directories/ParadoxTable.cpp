@@ -309,17 +309,22 @@ bool ReadParadoxTable(const QString& path, ParadoxContents& contents, QString& e
                 break;
             }
             case pxfDate: {
+                // Days counted from 1 January of the year 1 (day 1). A day
+                // outside the years 1 to 9999 is no date: no value, as an
+                // empty field.
                 long v = 0;
                 if (PX_get_data_long(raw, data, f.Length, &v) > 0) {
                     int y = 0, m = 0, d = 0;
                     PX_SdnToGregorian(v + 1721425, &y, &m, &d);
-                    value = QDate(y, m, d).toString(Qt::ISODate);
+                    if (const QDate date(y, m, d); date.isValid() && y >= 1 && y <= 9999)
+                        value = date.toString(Qt::ISODate);
                 }
                 break;
             }
             case pxfTime: {
+                // Milliseconds since midnight; anything else is no time.
                 long v = 0;
-                if (PX_get_data_long(raw, data, f.Length, &v) > 0)
+                if (PX_get_data_long(raw, data, f.Length, &v) > 0 && v >= 0 && v < 24L * 60 * 60 * 1000)
                     value = QTime::fromMSecsSinceStartOfDay(static_cast<int>(v)).toString(Qt::ISODateWithMs);
                 break;
             }

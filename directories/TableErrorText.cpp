@@ -9,6 +9,7 @@ namespace {
 
 // SQLite's primary result codes.
 enum : int {
+    Error = 1,
     Perm = 3,
     Busy = 5,
     Locked = 6,
@@ -78,8 +79,22 @@ QString TableErrorReason(const QSqlError& error, const QString& fallback, const 
                 .arg(FieldLabel(m.captured(1)), table, m.captured(2));
         return QStringLiteral("таблица %1 не принимает такое значение").arg(table);
     }
+    case Error: {
+        // A table that is not laid out as the program's own: a field or
+        // the table itself missing from the file.
+        static const QRegularExpression noColumn(
+            QStringLiteral("^(?:no such column: |table \\S+ has no column named )\"?([A-Za-z0-9_]+)"));
+        static const QRegularExpression noTable(QStringLiteral("^no such table: \"?([^\"]+)\"?"));
+        if (const QRegularExpressionMatch m = noColumn.match(error.databaseText()); m.hasMatch())
+            return QStringLiteral("в таблице %1 нет поля %2").arg(table, m.captured(1));
+        if (const QRegularExpressionMatch m = noTable.match(error.databaseText()); m.hasMatch())
+            return QStringLiteral("в файле %1 нет таблицы %2").arg(table, m.captured(1));
+        return QStringLiteral("таблица %1 устроена не так, как ждёт программа").arg(table);
+    }
     default:
-        return QStringLiteral("ошибка таблицы %1 (%2)").arg(table, error.databaseText());
+        // The database engine's own words are English: only its code is told.
+        return numeric ? QStringLiteral("ошибка базы данных в таблице %1 (код %2)").arg(table).arg(code)
+                       : QStringLiteral("ошибка базы данных в таблице %1").arg(table);
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the operator is told when a table refuses a change or cannot be
-// opened: what happened, in his words, with the table's file named,
-// instead of the database engine's own text ("attempt to write a readonly
-// database", "CHECK constraint failed: ...").
+// What the operator is told when a table refuses a change, cannot be
+// opened or its records cannot be read: what happened, in his words, with
+// the table's file named, instead of the database engine's own text
+// ("attempt to write a readonly database", "no such column: ABONENT_ID").
 
 #include <QSqlError>
 #include <QString>

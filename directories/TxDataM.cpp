@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace korvane {
 
 namespace {
@@ -28,12 +30,24 @@ QString Inaccessible(const QString& path, const QString& reason)
 } // namespace
 
 TTxDataModule::TTxDataModule(const QString& dbPath, MessageBox& box, QObject* parent)
-    : TTxDataModule(dbPath, box, std::nullopt, parent)
+    : TTxDataModule(dbPath, box, std::nullopt, StartProblems::Shown, parent)
+{
+}
+
+TTxDataModule::TTxDataModule(const QString& dbPath, MessageBox& box, StartProblems problems, QObject* parent)
+    : TTxDataModule(dbPath, box, std::nullopt, problems, parent)
 {
 }
 
 TTxDataModule::TTxDataModule(const QString& dbPath, MessageBox& box,
                              std::optional<std::chrono::milliseconds> paradoxDeadline, QObject* parent)
+    : TTxDataModule(dbPath, box, paradoxDeadline, StartProblems::Shown, parent)
+{
+}
+
+TTxDataModule::TTxDataModule(const QString& dbPath, MessageBox& box,
+                             std::optional<std::chrono::milliseconds> paradoxDeadline, StartProblems problems,
+                             QObject* parent)
     : QObject(parent),
       m_connection(NewConnectionName(u"directories")),
       CountryQuery(m_connection),
@@ -42,12 +56,16 @@ TTxDataModule::TTxDataModule(const QString& dbPath, MessageBox& box,
       m_dbPath(dbPath),
       m_box(box),
       m_paradoxDeadline(paradoxDeadline),
-      m_abonents{AbonentsFileName(), QStringLiteral("abonents")},
-      m_country{CountryFileName(), QStringLiteral("country")}
+      m_abonents{AbonentsFileName(), QStringLiteral("abonents"), QStringLiteral("Таблица абонентов")},
+      m_country{CountryFileName(), QStringLiteral("country"), QStringLiteral("Таблица кодов стран")}
 {
     CountryQuery.SetAfterScroll([this] { CountryQueryAfterScroll(); });
     AbonentQuery.SetAfterScroll([this] { AbonentQueryAfterScroll(); });
+    m_starting = true;
     DataModuleCreate();
+    m_starting = false;
+    if (problems == StartProblems::Shown)
+        ReportStartProblems();
 }
 
 TTxDataModule::~TTxDataModule()
@@ -73,7 +91,18 @@ void TTxDataModule::AbonentQueryAfterScroll()
 
 void TTxDataModule::Report(const QString& text)
 {
-    m_box.show(text, Caption, MessageIcon::Error, MessageButtons::Ok);
+    if (m_starting)
+        m_startProblems << text;
+    else
+        m_box.show(text, Caption, MessageIcon::Error, MessageButtons::Ok);
+}
+
+void TTxDataModule::ReportStartProblems()
+{
+    // Taken first: a box's wait lets other work run, which may report anew.
+    const QStringList problems = std::exchange(m_startProblems, {});
+    for (const QString& text : problems)
+        m_box.show(text, Caption, MessageIcon::Error, MessageButtons::Ok);
 }
 
 void TTxDataModule::DataModuleCreate()
@@ -118,6 +147,12 @@ QString TTxDataModule::TablePath(const Table& table) const
         return table.Path;
     const QString found = FindTableFile(m_dbPath, table.FileName);
     return found.isEmpty() ? QDir(m_dbPath).filePath(table.FileName) : found;
+}
+
+QString TTxDataModule::ReadError(const Table& table, const BrowseQuery& query) const
+{
+    return QStringLiteral("%1 не читается: %2")
+        .arg(table.Title, TableErrorReason(query.LastSqlError(), query.LastError(), TablePath(table)));
 }
 
 QString TTxDataModule::AbonentChangeError() const
@@ -292,7 +327,7 @@ bool TTxDataModule::OpenQuery(BrowseQuery& query, Table& table, const QString& o
     query.SetSql({QStringLiteral("SELECT *"), QStringLiteral("FROM \"") + table.FileName + u'"',
                   QStringLiteral("ORDER BY ") + orderBy});
     if (!query.Open()) {
-        error = query.LastError();
+        error = ReadError(table, query);
         return false;
     }
     return true;
@@ -313,7 +348,7 @@ bool TTxDataModule::RefreshCountryQuery()
     m_countryError.clear();
     if (CountryQuery.Refresh())
         return true;
-    m_countryError = CountryQuery.LastError();
+    m_countryError = ReadError(m_country, CountryQuery);
     return false;
 }
 
@@ -322,7 +357,7 @@ bool TTxDataModule::RefreshAbonentQuery()
     m_abonentError.clear();
     if (AbonentQuery.Refresh())
         return true;
-    m_abonentError = AbonentQuery.LastError();
+    m_abonentError = ReadError(m_abonents, AbonentQuery);
     return false;
 }
 
@@ -331,7 +366,7 @@ bool TTxDataModule::RefreshCountryRecords(QStringView field, const QString& valu
     m_countryError.clear();
     if (CountryQuery.RefreshRecords(field, value))
         return true;
-    m_countryError = CountryQuery.LastError();
+    m_countryError = ReadError(m_country, CountryQuery);
     return false;
 }
 
@@ -340,7 +375,7 @@ bool TTxDataModule::RefreshAbonentRecords(QStringView field, const QString& valu
     m_abonentError.clear();
     if (AbonentQuery.RefreshRecords(field, value))
         return true;
-    m_abonentError = AbonentQuery.LastError();
+    m_abonentError = ReadError(m_abonents, AbonentQuery);
     return false;
 }
 

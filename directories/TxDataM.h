@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -41,15 +42,28 @@ public:
     static QString AbonentsFileName() { return QStringLiteral("abonents.db"); }
     static QString CountryFileName() { return QStringLiteral("country.db"); }
 
+    // When the problems found at the start are shown: once both tables
+    // have been tried, or when the owner calls ReportStartProblems.
+    enum class StartProblems { Shown, Kept };
+
     // Sets up the module on database folder DbPath (DataModuleCreate):
     // creates the subscriber table when it is missing and opens both
-    // queries. Failures are shown in Box, each table's on its own.
+    // queries. Failures are shown in Box, each table's on its own, after
+    // both tables have been tried: while a box waits for the operator,
+    // each table is open or known not to open.
     TTxDataModule(const QString& dbPath, MessageBox& box, QObject* parent = nullptr);
+    // The same, the failures kept for ReportStartProblems: the program
+    // first lets the engine look subscribers up in the module, so that a
+    // look-up made while a box waits learns what is wrong with the table.
+    TTxDataModule(const QString& dbPath, MessageBox& box, StartProblems problems, QObject* parent = nullptr);
     // The same, with the time an old Paradox table's reading may take
     // (by the file's size when not given).
     TTxDataModule(const QString& dbPath, MessageBox& box, std::optional<std::chrono::milliseconds> paradoxDeadline,
                   QObject* parent = nullptr);
     ~TTxDataModule() override;
+
+    // Shows the failures the start kept, in their order, and forgets them.
+    void ReportStartProblems();
 
     BrowseQuery CountryQuery;
     StatementQuery DynamicQuery;
@@ -100,7 +114,8 @@ public:
     // operator's words, with the table's file named.
     QString AbonentChangeError() const;
     QString CountryChangeError() const;
-    // Why the last opening of the query failed; empty after a success.
+    // Why the last opening or refreshing of the query failed, in the
+    // operator's words, with the table's file named; empty after a success.
     QString CountryError() const { return m_countryError; }
     QString AbonentError() const { return m_abonentError; }
 
@@ -108,10 +123,14 @@ private:
     struct Table {
         QString FileName; // "abonents.db"
         QString Schema;   // the name the connection attaches it under
+        QString Title;    // "Таблица абонентов", as the operator is told of it
         bool Attached = false;
         QString Path; // the file attached
     };
     QString TablePath(const Table& table) const;
+    // Why Query could not read Table's records, in the operator's words,
+    // the file named.
+    QString ReadError(const Table& table, const BrowseQuery& query) const;
 
     void DataModuleCreate();
     // Finds the table's file, reads a Paradox table into SQLite, moves an
@@ -125,8 +144,14 @@ private:
     bool OpenQuery(BrowseQuery& query, Table& table, const QString& orderBy, QString& error);
     void Report(const QString& text);
 
+    TTxDataModule(const QString& dbPath, MessageBox& box, std::optional<std::chrono::milliseconds> paradoxDeadline,
+                  StartProblems problems, QObject* parent);
+
     QString m_dbPath;
     MessageBox& m_box;
+    // While the module starts, failures wait here for ReportStartProblems.
+    bool m_starting = false;
+    QStringList m_startProblems;
     std::optional<std::chrono::milliseconds> m_paradoxDeadline;
     Table m_abonents;
     Table m_country;

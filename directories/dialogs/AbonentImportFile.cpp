@@ -68,12 +68,22 @@ int LetterWeight(QChar c)
     return l == u'ё' ? weights[32] : 0;
 }
 
-int RussianScore(const QString& text)
+// How Russian a reading of the file looks: its Russian letters, and their
+// weights summed.
+struct RussianReading {
+    int Letters = 0;
+    int Score = 0;
+};
+
+RussianReading ReadAsRussian(const QString& text)
 {
-    int score = 0;
+    RussianReading reading;
     for (const QChar c : text)
-        score += LetterWeight(c);
-    return score;
+        if (const int weight = LetterWeight(c); weight > 0) {
+            ++reading.Letters;
+            reading.Score += weight;
+        }
+    return reading;
 }
 
 } // namespace
@@ -91,9 +101,11 @@ bool AbonentImportFile::LooksLikeAnsi(const QString& path)
         return false;
     // The first megabyte tells.
     const QByteArray bytes = file.read(1024 * 1024);
-    const int asOem = RussianScore(OemToAnsi(bytes));
-    const int asAnsi = RussianScore(codepage::fromCp1251(bytes));
-    return asAnsi > 0 && 2 * asAnsi > 3 * asOem;
+    const RussianReading asOem = ReadAsRussian(OemToAnsi(bytes));
+    const RussianReading asAnsi = ReadAsRussian(codepage::fromCp1251(bytes));
+    // A few short words prove nothing: the lower-case letters р to я in
+    // CP866 are а to п in CP1251, so "шуя" reads as a likelier "игп".
+    return asAnsi.Letters >= LettersToJudge && 2 * asAnsi.Score > 3 * asOem.Score;
 }
 
 bool AbonentImportFile::Read(const QString& path, ImportCodePage codePage,

@@ -7,7 +7,8 @@
 // trimmed or upper-cased. A record whose number and name are both blank (a
 // trailing blank line, blank lines at the end) holds no subscriber and is
 // not handed on. A file written in the Windows code page (CP1251) instead
-// is recognised by its letters and, when the operator agrees, read in it.
+// is recognised by its letters, when it holds enough of them to tell, and
+// the operator chooses the code page it is read in.
 
 #include <QString>
 
@@ -38,9 +39,14 @@ public:
     static bool Read(const QString& path, ImportCodePage codePage,
                      const std::function<void(const ImportedAbonent&)>& add, QString& error);
 
+    // The Russian letters a CP1251 reading must hold before it is weighed
+    // against the CP866 one: a few short names read as well either way.
+    static constexpr int LettersToJudge = 32;
+
     // Whether the file's letters read as Russian text in CP1251 far better
     // than in CP866, where they would come out as pseudo-graphics. A file
-    // that cannot be read, or holds no Cyrillic letter, is no CP1251 file.
+    // that cannot be read, or holds fewer than LettersToJudge Russian
+    // letters in CP1251, is no CP1251 file.
     static bool LooksLikeAnsi(const QString& path);
 };
 

@@ -59,7 +59,7 @@ DirectoryDialogFrame BuildDirectoryDialogFrame(QDialog& dialog, const QList<QAct
     f.CallLabel->setTextFormat(Qt::PlainText);
 
     f.Ok = new QPushButton(QStringLiteral("OK"));
-    f.Help = new QPushButton(QStringLiteral("&Help"));
+    f.Help = new QPushButton(QStringLiteral("&Справка"));
     f.Help->setAutoDefault(false);
     f.HelpKey = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
 

@@ -334,17 +334,25 @@ void TAbonentAddressDlg::ImportActionExecute()
             path = dlg->selectedFiles().constFirst();
     }
     // A file in the Windows code page would fill the table with
-    // pseudo-graphics: it is taken as such only when the operator says so.
+    // pseudo-graphics: the operator says which code page it is read in, or
+    // that it is not imported.
     ImportCodePage codePage = ImportCodePage::Oem;
     if (!path.isEmpty() && AbonentImportFile::LooksLikeAnsi(path)) {
         const QString question =
             QStringLiteral("Файл %1 записан, по-видимому, в кодировке Windows (CP1251), а не DOS (CP866): "
-                           "названия из него читались бы псевдографикой.\nИмпортировать его как текст Windows (CP1251)?")
+                           "названия из него читались бы псевдографикой.\nИмпортировать его как текст Windows (CP1251)?"
+                           "\n«Нет» — импортировать как текст DOS (CP866), «Отмена» — не импортировать.")
                 .arg(QDir::toNativeSeparators(path));
-        if (ShowMessage(*env_.Box, question, MessageIcon::Question, MessageButtons::YesNo) == MessageResult::Yes)
+        switch (ShowMessage(*env_.Box, question, MessageIcon::Question, MessageButtons::YesNoCancel)) {
+        case MessageResult::Yes:
             codePage = ImportCodePage::Ansi;
-        else
+            break;
+        case MessageResult::No:
+            break;
+        default:
             path.clear();
+            break;
+        }
     }
     QString error;
     bool failed = false;

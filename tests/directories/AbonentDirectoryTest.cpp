@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QTimer>
 
+#include <optional>
+
 namespace korvane::test {
 namespace {
 
@@ -124,7 +126,7 @@ TEST_F(AbonentDirectoryTest, TheWindowCarriesItsTextsInTheirOrder)
     EXPECT_EQ(d.AbonentDBGrid()->ColumnWidth(2), scale.X(220));
     EXPECT_EQ(d.AbonentDBGrid()->ColumnWidth(3), scale.X(100));
     EXPECT_EQ(d.OKBtn()->text(), "OK");
-    EXPECT_EQ(d.HelpBtn()->text(), "&Help");
+    EXPECT_EQ(d.HelpBtn()->text(), "&Справка");
     EXPECT_EQ(d.OpenImportDlg()->nameFilters(), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     // The record form of Edit and Add.
     AddSubscribers({{"+7-1", "ИВАНОВ", "IV 1"}});
@@ -493,9 +495,7 @@ TEST_F(AbonentDirectoryTest, ChangesToATableThatMayOnlyBeReadAreReportedInRussia
     EXPECT_EQ(Column(u"ABONENT_No"), QStringList({"100"}));
 }
 
-// What goes wrong with the import file is said in Russian, the file named;
-// a file in the Windows code page is recognised and taken only when the
-// operator agrees.
+// What goes wrong with the import file is said in Russian, the file named.
 TEST_F(AbonentDirectoryTest, ImportFileProblemsAreSaidInTheOperatorsWords)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
@@ -504,29 +504,73 @@ TEST_F(AbonentDirectoryTest, ImportFileProblemsAreSaidInTheOperatorsWords)
     EXPECT_EQ(box.shown[0].text, QStringLiteral("Импорт невозможен: %1 — это папка, а не файл")
                                      .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("folder.txt")))));
     EXPECT_TRUE(q().Active());
+}
 
-    QByteArray ansi;
-    for (const char* line : {"64477", "МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "", "812", "Петров и сыновья", ""})
-        ansi += codepage::toCp1251(QString::fromUtf8(line)) + "\r\n";
-    const QString path = dir.filePath(QStringLiteral("windows.txt"));
-    ASSERT_TRUE(WriteFileBytes(path, ansi));
-    box.shown.clear();
-    box.answers = {MessageResult::No};
-    Import(path);
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_EQ(box.shown[0].icon, MessageIcon::Question);
-    EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNo);
-    EXPECT_TRUE(box.shown[0].text.contains(QDir::toNativeSeparators(path))) << box.shown[0].text.toStdString();
-    EXPECT_TRUE(box.shown[0].text.contains(QStringLiteral("CP1251"))) << box.shown[0].text.toStdString();
-    EXPECT_TRUE(q().IsEmpty());
-    EXPECT_TRUE(q().Active());
-    Import(path); // Yes
-    EXPECT_EQ(Column(u"ABONENT_Name"), QStringList({"МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "Петров и сыновья"}));
-    // A file in the DOS code page is taken without a question.
-    box.shown.clear();
-    Import(ImportFile({"100", "ПЕРВЫЙ", "", "200", "второй абонент", ""}));
-    EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join('\n').toStdString();
-    EXPECT_EQ(Column(u"ABONENT_Name").mid(2), QStringList({"ПЕРВЫЙ", "второй абонент"}));
+// A file whose letters read as Windows text (CP1251) rather than DOS text
+// (CP866) brings a question, but only when it holds enough letters to
+// tell; the answer reads it in CP1251 ("Да"), in CP866 ("Нет") or not at
+// all ("Отмена").
+TEST_F(AbonentDirectoryTest, ImportAsksForTheCodePageOnlyWhenTheLettersTellAndFollowsTheAnswer)
+{
+    const QStringList fewLowerCase = {"шуя", "тушь"};
+    const QStringList many = {"МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "Петров и сыновья", "гостиница центральная",
+                              "ооо ромашка", "ТЕЛЕГРАФ", "шуя"};
+    const auto asDos = [](const QStringList& names) {
+        QStringList out;
+        for (const QString& n : names)
+            out << OemToAnsi(codepage::toCp1251(n)); // Windows bytes read as DOS text
+        return out;
+    };
+    enum class Written { Dos, Windows };
+    struct Case {
+        const char* what;
+        Written written;
+        QStringList names;
+        std::optional<MessageResult> answer; // none: no question is asked
+        QStringList imported;
+    };
+    const Case cases[] = {
+        {"a few lower-case DOS names", Written::Dos, fewLowerCase, std::nullopt, fewLowerCase},
+        {"a long DOS file", Written::Dos, many, std::nullopt, many},
+        {"a long Windows file, Да", Written::Windows, many, MessageResult::Yes, many},
+        {"a long Windows file, Нет", Written::Windows, many, MessageResult::No, asDos(many)},
+        {"a long Windows file, Отмена", Written::Windows, many, MessageResult::Cancel, {}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes;
+        for (int i = 0; i < c.names.size(); ++i) {
+            const QString name = c.names[i];
+            bytes += QByteArray::number(100 + i) + "\r\n"
+                     + (c.written == Written::Dos ? AnsiToOem(name) : codepage::toCp1251(name)) + "\r\n\r\n";
+        }
+        const QString path = dir.filePath(QStringLiteral("import%1.txt").arg(++file));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        box.shown.clear();
+        if (c.answer)
+            box.answers = {*c.answer};
+        const qsizetype before = q().RecordCount();
+        Import(path);
+        if (c.answer) {
+            ASSERT_EQ(box.shown.size(), 1) << box.texts().join('\n').toStdString();
+            const auto& question = box.shown[0];
+            EXPECT_EQ(question.icon, MessageIcon::Question);
+            EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
+            EXPECT_EQ(question.text.toStdString(),
+                      QStringLiteral("Файл %1 записан, по-видимому, в кодировке Windows (CP1251), а не DOS (CP866): "
+                                     "названия из него читались бы псевдографикой.\nИмпортировать его как текст "
+                                     "Windows (CP1251)?\n«Нет» — импортировать как текст DOS (CP866), «Отмена» — не "
+                                     "импортировать.")
+                          .arg(QDir::toNativeSeparators(path))
+                          .toStdString());
+        } else {
+            EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join('\n').toStdString();
+        }
+        EXPECT_TRUE(q().Active());
+        EXPECT_EQ(Column(u"ABONENT_Name").mid(before).join(u'|').toStdString(), c.imported.join(u'|').toStdString());
+        box.answers.clear();
+    }
 }
 
 TEST_F(AbonentDirectoryTest, ACancelledOrFailedImportOpensTheTableAgain)

@@ -180,6 +180,59 @@ TEST_F(StartTest, SubscriberTableThatMayNotBeOpenedIsReportedAndKeptAsItIs)
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A table file that opens but whose records cannot be read as the
+// program's table (a field or the table missing): the operator reads why in
+// Russian, with the file named, and so does the engine's look-up, which
+// never hears that the table is not open yet.
+TEST_F(StartTest, TableThatOpensButCannotBeReadIsToldInTheOperatorsWords)
+{
+    struct Case {
+        const char* what;
+        QString file;
+        QString table;             // the table inside the file
+        QList<TableColumn> columns;
+        QString told;              // %1: the file
+    };
+    const auto without = [](QList<TableColumn> columns, const char* field) {
+        columns.removeIf([field](const TableColumn& c) { return c.Name == QLatin1String(field); });
+        return columns;
+    };
+    const Case cases[] = {
+        {"subscribers without ABONENT_ID", QStringLiteral("abonents.db"), QStringLiteral("abonents.db"),
+         without(AbonentsTableColumns(), "ABONENT_ID"),
+         QStringLiteral("Таблица абонентов не читается: в таблице %1 нет поля ABONENT_ID")},
+        {"subscribers under another table name", QStringLiteral("ABONENTS.DB"), QStringLiteral("subscribers"),
+         AbonentsTableColumns(), QStringLiteral("Таблица абонентов не читается: в файле %1 нет таблицы abonents.db")},
+        {"countries without COUNTRY_ID", QStringLiteral("country.db"), QStringLiteral("country.db"),
+         without(CountryTableColumns(), "COUNTRY_ID"),
+         QStringLiteral("Таблица кодов стран не читается: в таблице %1 нет поля COUNTRY_ID")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.reset();
+        ASSERT_TRUE(QDir(DbPath()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(DbPath()));
+        QString error;
+        ASSERT_TRUE(WriteTableFile(DbFile(c.file), c.table, c.columns, {}, error)) << error.toStdString();
+        box.shown.clear();
+        TTxDataModule& m = Start();
+        const QString told = c.told.arg(QDir::toNativeSeparators(DbFile(c.file)));
+        EXPECT_TRUE(box.texts().contains(told)) << box.texts().join('\n').toStdString();
+        for (const QString& text : box.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("no such"))) << text.toStdString();
+        const bool subscribers = c.file.compare(QStringLiteral("abonents.db"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ((subscribers ? m.AbonentError() : m.CountryError()).toStdString(), told.toStdString());
+        if (subscribers) {
+            AbonentLookup lookup(m);
+            SubscriberRecord record;
+            error.clear();
+            EXPECT_EQ(lookup.LocateSubscriber(QStringLiteral("1"), record, error),
+                      SubscriberLookup::Result::Unavailable);
+            EXPECT_EQ(error.toStdString(), told.toStdString());
+        }
+    }
+}
+
 TEST_F(StartTest, UnreadableCountryTableIsKeptAsideAndSubscribersStillOpen)
 {
     WriteAll(DbFile(QStringLiteral("COUNTRY.DB")), "not a table");

@@ -11,7 +11,7 @@ namespace korvane::test {
 
 struct ParadoxField {
     QByteArray Name;
-    int Type;   // pxfAlpha, pxfAutoInc, pxfShort, pxfLong
+    int Type;   // pxfAlpha, pxfAutoInc, pxfShort, pxfLong, pxfDate, pxfTime
     int Length; // bytes
 };
 

@@ -187,6 +187,43 @@ TEST_F(ParadoxTableTest, EmptyNumberFieldsReadAsNoValue)
     EXPECT_TRUE(second[4].isNull());
 }
 
+// A date or time that no calendar or clock holds reads as no value, as an
+// empty field does, never as an empty text.
+TEST_F(ParadoxTableTest, DatesAndTimesOutsideTheCalendarReadAsNoValue)
+{
+    struct Case {
+        const char* what;
+        int type;
+        QVariant stored; // null: the field left empty
+        QVariant read;   // null: no value
+    };
+    const Case cases[] = {
+        {"empty date", pxfDate, QVariant(), QVariant()},
+        {"date -1", pxfDate, -1, QVariant()},
+        {"date 0", pxfDate, 0, QVariant()},
+        {"first day of the year 1", pxfDate, 1, QStringLiteral("0001-01-01")},
+        {"1 January 2000", pxfDate, 730120, QStringLiteral("2000-01-01")},
+        {"31 December 9999", pxfDate, 3652059, QStringLiteral("9999-12-31")},
+        {"past the year 9999", pxfDate, 3652060, QVariant()},
+        {"empty time", pxfTime, QVariant(), QVariant()},
+        {"time -1", pxfTime, -1, QVariant()},
+        {"midnight", pxfTime, 0, QStringLiteral("00:00:00.000")},
+        {"a second before midnight", pxfTime, 86399000, QStringLiteral("23:59:59.000")},
+        {"a whole day", pxfTime, 86400000, QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteParadoxFile(Path(), {{"NO", pxfAlpha, 6}, {"WHEN", c.type, 4}}, {{QByteArray("1"), c.stored}}));
+        contents = {};
+        error.clear();
+        ASSERT_TRUE(ReadParadoxTable(Path(), contents, error)) << error.toStdString();
+        ASSERT_EQ(contents.Rows.size(), 1);
+        const QVariant& read = contents.Rows[0][1];
+        EXPECT_EQ(read.isNull(), c.read.isNull()) << '"' << read.toString().toStdString() << '"';
+        EXPECT_EQ(read.toString().toStdString(), c.read.toString().toStdString());
+    }
+}
+
 // A field whose length is not that of its type would be read past its end.
 TEST_F(ParadoxTableTest, FieldOfTheWrongLengthForItsTypeIsRefused)
 {

@@ -1,5 +1,6 @@
-// What the operator reads when a table refuses a change: the database
-// engine's error told in Russian, with the table's file named.
+// What the operator reads when a table refuses a change or its records
+// cannot be read: the database engine's error told in Russian, with the
+// table's file named.
 
 #include "directories/TableErrorText.h"
 
@@ -34,6 +35,13 @@ TEST(TableErrorTextTest, EachKindOfRefusalIsToldInTheOperatorsWords)
         {"14", "unable to open database file",
          "таблица " + table + " не открывается (нет доступа к файлу или к его папке)"},
         {"10", "disk I/O error", "ошибка чтения или записи файла таблицы " + table},
+        {"1", "no such column: ABONENT_ID", "в таблице " + table + " нет поля ABONENT_ID"},
+        {"1", "table abonents.db has no column named ABONENT_AnsBk",
+         "в таблице " + table + " нет поля ABONENT_AnsBk"},
+        {"1", "no such table: abonents.db", "в файле " + table + " нет таблицы abonents.db"},
+        {"1", "near \"ORDER\": syntax error", "таблица " + table + " устроена не так, как ждёт программа"},
+        // What the program has no words for keeps the engine's code, not its English.
+        {"7", "out of memory", "ошибка базы данных в таблице " + table + " (код 7)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);

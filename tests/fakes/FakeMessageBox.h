@@ -3,7 +3,9 @@
 #include "platform/MessageBox.h"
 
 #include <QList>
+
 #include <deque>
+#include <functional>
 
 namespace korvane::test {
 
@@ -22,6 +24,8 @@ public:
                        MessageButtons buttons) override
     {
         shown.append({text, caption, icon, buttons});
+        if (whileShown)
+            whileShown(shown.back());
         if (!answers.empty()) {
             const MessageResult r = answers.front();
             answers.pop_front();
@@ -42,6 +46,9 @@ public:
 
     QList<Shown> shown;
     std::deque<MessageResult> answers;
+    // Runs while a box waits for its answer, as the program's other work
+    // (the channels' ticks) does in a real box's event loop.
+    std::function<void(const Shown&)> whileShown;
 };
 
 } // namespace korvane::test

@@ -157,6 +157,29 @@ TEST_F(JournalViewTest, ALineWrittenInPiecesShowsOnceAndANewJournalReplacesTheTe
     EXPECT_EQ(view.RichEdit1()->toPlainText(), QStringLiteral("новая"));
 }
 
+// A path too long for its panel is cut in its middle: the status bar keeps
+// the journal's own file name, and the path's beginning.
+TEST_F(JournalViewTest, ALongPathKeepsTheJournalsFileNameInTheStatusBar)
+{
+    QString folder = dir.path();
+    for (int i = 1; i <= 6; ++i)
+        folder += QStringLiteral("/папка_журналов_канала_%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/OUT_JRN1.PTC");
+    Append(path, QStringLiteral("строка"));
+    TViewJrnForm view;
+    view.SetChannel(1);
+    view.ShowTransmitJournal(path);
+
+    const StatusPanels* bar = view.StatusBar1();
+    EXPECT_EQ(bar->PanelText(0), path);
+    const QString shown = bar->ShownText(0);
+    EXPECT_LT(shown.size(), path.size()) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/OUT_JRN1.PTC"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(dir.path().left(4))) << shown.toStdString();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->TextRoom(0));
+}
+
 TEST_F(JournalViewTest, TheFileDateReadsAsTheJournalWritesItsDates)
 {
     const QString path = Path("T.JRN");

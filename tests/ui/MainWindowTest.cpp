@@ -1,5 +1,10 @@
 #include "ui/mainwindow/Main.h"
 
+#include "directories/TxDataM.h"
+#include "directories/dialogs/Txabnent.h"
+#include "ui/mainwindow/FileCommands.h"
+#include "ui/telegrams/TxFileView.h"
+
 #include "engine/ChannelWindowCodes.h"
 #include "engine/EngineMutex.h"
 #include "engine/JournalNotifier.h"
@@ -46,6 +51,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace korvane;
@@ -586,6 +593,57 @@ TEST_F(MainWindowTest, EveryScannersFolderRefreshReachesTheBrowser)
     ASSERT_NE(form->ScannerObject()->Driver(1), nullptr);
     form->ScannerObject()->Driver(1)->Environment().RefreshFolder(QStringLiteral("/two"));
     EXPECT_EQ(refreshed, (QStringList{"/one", "/two"}));
+}
+
+// A folder browser or subscriber directory the operator minimised comes
+// back from its own command, restored and active, as the main window does
+// on a second start.
+TEST_F(MainWindowTest, AMinimisedBrowserOrDirectoryComesBackFromItsCommand)
+{
+    PutChannelOnLine(1);
+    Start();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("KorvaneDB")));
+    auto module = std::make_unique<TTxDataModule>(folder + QStringLiteral("KorvaneDB"), box);
+    // The main window goes first: its directory works on the module.
+    const auto closeFirst = qScopeGuard([this] { form.reset(); });
+    FileViewEnvironment files;
+    files.Box = &box;
+    files.ProgramFolder = folder;
+    auto* browser = new TFileViewForm(std::move(files), form.get()); // the main window's child
+    form->SetFileViewForm(browser);
+    form->SetDataModule(module.get());
+    form->SetCurrentChannel(1);
+    ASSERT_TRUE(form->ChannelActive(1));
+
+    struct Case {
+        const char* command;
+        QAction* TMainActions::*action;
+        std::function<QWidget*()> window;
+    };
+    const Case cases[] = {
+        {"Просмотр файлов", &TMainActions::ViewFilesAction, [browser] { return browser; }},
+        {"Переданные телеграммы", &TMainActions::TrsmTlgAction, [browser] { return browser; }},
+        {"Принятые телеграммы", &TMainActions::RecTlgAction, [browser] { return browser; }},
+        {"База данных абонентов", &TMainActions::AbonentsAction,
+         [this]() -> QWidget* { return form->Files().AbonentsDialog(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QAction* command = form->Actions().*c.action;
+        command->trigger();
+        QWidget* window = c.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        form->activateWindow();
+
+        command->trigger();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        window->hide();
+    }
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
 
     OKBtn = new QPushButton(QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"));
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"));
     CancelBtn->setAutoDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

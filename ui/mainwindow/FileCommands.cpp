@@ -43,6 +43,17 @@ private:
     QPointer<TEditForm> editor_;
 };
 
+// Window in front of the program's others with the focus, as a second
+// start brings the main window back: restored when the operator minimised
+// it, maximised again when it was before.
+void BringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 FileCommands::FileCommands(TMainForm& form, const TMainActions& actions)
@@ -69,9 +80,7 @@ void FileCommands::ViewFiles()
     if (!browser_)
         return;
     browser_->FillChannelTree(form_.ScannerObject());
-    browser_->show();
-    browser_->raise();
-    browser_->activateWindow();
+    BringToFront(browser_);
 }
 
 bool FileCommands::ShowBrowserOn(int channel, bool outgoing)
@@ -114,9 +123,7 @@ void FileCommands::ShowAbonents()
         env.Desk = this;
         abonents_ = std::make_unique<TAbonentAddressDlg>(*module_, std::move(env), &form_);
     }
-    abonents_->show();
-    abonents_->raise();
-    abonents_->activateWindow();
+    BringToFront(abonents_.get());
 }
 
 void FileCommands::ShowCountries()

@@ -20,6 +20,7 @@ StatusPanels::StatusPanels(QList<int> widths, QWidget* parent)
     , widths_(std::move(widths))
     , texts_(widths_.size())
     , alignments_(widths_.size(), Qt::AlignLeft | Qt::AlignVCenter)
+    , elideModes_(widths_.size(), Qt::ElideRight)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -37,6 +38,14 @@ void StatusPanels::SetPanelAlignment(int panel, Qt::Alignment alignment)
 {
     if (panel >= 0 && panel < alignments_.size())
         alignments_[panel] = alignment | Qt::AlignVCenter;
+}
+
+void StatusPanels::SetPanelElideMode(int panel, Qt::TextElideMode mode)
+{
+    if (panel < 0 || panel >= elideModes_.size() || elideModes_[panel] == mode)
+        return;
+    elideModes_[panel] = mode;
+    update(PanelRect(panel));
 }
 
 QRect StatusPanels::PanelRect(int panel) const
@@ -58,6 +67,13 @@ QRect StatusPanels::TextRect(int panel) const
 int StatusPanels::TextRoom(int panel) const
 {
     return TextRect(panel).width();
+}
+
+QString StatusPanels::ShownText(int panel) const
+{
+    if (panel < 0 || panel >= texts_.size())
+        return {};
+    return fontMetrics().elidedText(texts_[panel], elideModes_[panel], TextRoom(panel));
 }
 
 int StatusPanels::PanelAt(int x) const
@@ -103,9 +119,7 @@ void StatusPanels::paintEvent(QPaintEvent* event)
         frame.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &p, this);
         p.setPen(palette().color(QPalette::WindowText));
-        const QRect text = TextRect(i);
-        p.drawText(text, static_cast<int>(alignments_[i]),
-                   fontMetrics().elidedText(texts_[i], Qt::ElideRight, text.width()));
+        p.drawText(TextRect(i), static_cast<int>(alignments_[i]), ShownText(i));
     }
 }
 

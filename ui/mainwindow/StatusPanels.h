@@ -27,11 +27,17 @@ public:
     QString PanelText(int panel) const { return texts_.value(panel); }
     void SetPanelText(int panel, const QString& text);
     void SetPanelAlignment(int panel, Qt::Alignment alignment);
+    // Where a text too long for its panel is cut: at its end (the default),
+    // or in its middle, so that a path keeps its file name.
+    void SetPanelElideMode(int panel, Qt::TextElideMode mode);
     // The panel's rectangle in the bar.
     QRect PanelRect(int panel) const;
     // The width the panel's text is drawn in; a longer text is cut short
     // with an ellipsis.
     int TextRoom(int panel) const;
+    // The panel's text as it is drawn: cut to the panel's present room in
+    // the bar's font, where its elide mode says.
+    QString ShownText(int panel) const;
     // The panel under X: the widths are taken off X from the left until it
     // goes below 0; the last panel when it never does.
     int PanelAt(int x) const;
@@ -59,6 +65,7 @@ private:
     QList<int> widths_;
     QStringList texts_;
     QList<Qt::Alignment> alignments_;
+    QList<Qt::TextElideMode> elideModes_;
     QStringList hints_;
     QString hint_;
 };

@@ -47,9 +47,13 @@ TProgram::TProgram(MainFormEnvironment env)
     autoPrint_ = std::make_unique<TAutoPrintForm>(GlobalModes);
     autoPrint_->SetLogWriter(WriteLog);
     mainForm_->SetTelegramPrinter(autoPrint_.get());
-    dataModule_ = std::make_unique<TTxDataModule>(DBPath, box);
+    // The channels look subscribers up in the module before a box about
+    // one of its tables is shown: a look-up made while the box waits learns
+    // what is wrong with the table, not that the directory is not open yet.
+    dataModule_ = std::make_unique<TTxDataModule>(DBPath, box, TTxDataModule::StartProblems::Kept);
     lookup_ = std::make_unique<AbonentLookup>(*dataModule_);
     mainForm_->SetSubscriberLookup(lookup_.get());
+    dataModule_->ReportStartProblems();
     FileViewEnvironment files;
     files.Box = &box;
     files.ProgramFolder = AppDir;

@@ -35,6 +35,8 @@ TViewJrnForm::TViewJrnForm(QWidget* parent) : QWidget(parent)
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     status_ = new StatusPanels({scale.X(300), scale.X(100), scale.X(50)});
+    // A long path loses its middle, not the journal's own file name.
+    status_->SetPanelElideMode(0, Qt::ElideMiddle);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -111,6 +111,11 @@ bool DiskSteps::Rename(const QString& from, const QString& to) const
     return RenameNoReplace(from, to, hook_);
 }
 
+bool DiskSteps::Link(const QString& from, const QString& to) const
+{
+    return Step("link", to) && ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 bool DiskSteps::Remove(const QString& path) const
 {
     return Step("remove", path) && ::unlink(QFile::encodeName(path).constData()) == 0;

@@ -13,7 +13,8 @@
 namespace korvane {
 
 // Called before every disk step with its name ("append", "append-rest",
-// "replace", "rename", "link", "unlink", "remove", "setting") and its file. False
+// "replace", "rename", "link", "unlink", "remove", "setting") and its file
+// (for "link", the new name). False
 // fails the step as the system would refuse it. Empty: every step runs.
 using DiskStepHook = std::function<bool(const char* step, const QString& path)>;
 
@@ -40,6 +41,9 @@ public:
     // From renamed to To unless To exists (never replacing a file). Where
     // the file system has no such rename, To is linked and From unlinked.
     bool Rename(const QString& from, const QString& to) const;
+    // To made a second name of the file From (a hard link) unless To
+    // exists; false where the file system has none.
+    bool Link(const QString& from, const QString& to) const;
     bool Remove(const QString& path) const;
     // Key of Section in the INI file Path := Value (the file rewritten
     // safely, its other entries kept). Throws FileError.

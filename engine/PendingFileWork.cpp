@@ -1,15 +1,12 @@
 #include "engine/PendingFileWork.h"
 
 #include "engine/OutgoingTelegrams.h"
+#include "engine/WorkFileFormat.h"
 #include "support/FileError.h"
 #include "support/OemText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 
 #include <algorithm>
 #include <utility>
@@ -18,89 +15,17 @@ namespace korvane {
 
 namespace {
 
-QString Base64(const QByteArray& b)
-{
-    return QString::fromLatin1(b.toBase64());
-}
-
-QByteArray FromBase64(const QJsonValue& v)
-{
-    return QByteArray::fromBase64(v.toString().toLatin1());
-}
-
-QJsonObject ToJson(const FileWorkItem& i)
-{
-    QJsonObject o;
-    o[u"kind"] = int(i.kind);
-    o[u"connection"] = i.connection;
-    o[u"path"] = i.path;
-    o[u"target"] = i.target;
-    o[u"bytes"] = Base64(i.bytes);
-    o[u"offset"] = double(i.offset);
-    o[u"targetOffset"] = double(i.targetOffset);
-    o[u"line"] = i.line;
-    o[u"pos"] = i.pos;
-    o[u"number"] = i.number;
-    o[u"block"] = i.block;
-    o[u"doneBit"] = double(i.doneBit);
-    o[u"notice"] = i.notice;
-    return o;
-}
-
-FileWorkItem ItemFromJson(const QJsonObject& o)
-{
-    FileWorkItem i;
-    i.kind = FileWorkItem::Kind(o[u"kind"].toInt());
-    i.connection = o[u"connection"].toString();
-    i.path = o[u"path"].toString();
-    i.target = o[u"target"].toString();
-    i.bytes = FromBase64(o[u"bytes"]);
-    i.offset = qint64(o[u"offset"].toDouble(-1));
-    i.targetOffset = qint64(o[u"targetOffset"].toDouble(-1));
-    i.line = o[u"line"].toInt(-1);
-    i.pos = o[u"pos"].toInt();
-    i.number = o[u"number"].toString();
-    i.block = o[u"block"].toBool();
-    i.doneBit = std::uint32_t(o[u"doneBit"].toDouble());
-    i.notice = o[u"notice"].toInt(-1);
-    return i;
-}
-
-QJsonObject ToJson(const ConnectionInProgress& c)
-{
-    QJsonObject o;
-    o[u"id"] = c.id;
-    o[u"path"] = c.path;
-    o[u"firstOffset"] = double(c.firstOffset);
-    o[u"header"] = Base64(c.header);
-    o[u"part"] = Base64(c.part);
-    o[u"crashPath"] = c.crashPath;
-    o[u"journalPath"] = c.journalPath;
-    o[u"journalLine"] = Base64(c.journalLine);
-    o[u"notice"] = c.notice;
-    o[u"recNo"] = c.recNo;
-    return o;
-}
-
-ConnectionInProgress ConnectionFromJson(const QJsonObject& o)
-{
-    ConnectionInProgress c;
-    c.id = o[u"id"].toString();
-    c.path = o[u"path"].toString();
-    c.firstOffset = qint64(o[u"firstOffset"].toDouble(-1));
-    c.header = FromBase64(o[u"header"]);
-    c.part = FromBase64(o[u"part"]);
-    c.crashPath = o[u"crashPath"].toString();
-    c.journalPath = o[u"journalPath"].toString();
-    c.journalLine = FromBase64(o[u"journalLine"]);
-    c.notice = o[u"notice"].toInt(-1);
-    c.recNo = o[u"recNo"].toInt();
-    return c;
-}
-
 bool Touches(const FileWorkItem& i, const QString& path)
 {
     return i.path == path || (i.kind == FileWorkItem::Kind::Move && i.target == path);
+}
+
+// How long work that failed Failures times in a row waits before its next try.
+std::uint64_t RetryWait(int failures, int retryMs)
+{
+    const int doubled = std::min(failures - PendingFileWork::QuickRetries, 16);
+    const std::uint64_t wait = std::uint64_t(retryMs) << std::max(doubled, 0);
+    return std::min(wait, std::max<std::uint64_t>(PendingFileWork::MaxRetryMs, std::uint64_t(retryMs)));
 }
 
 } // namespace
@@ -110,89 +35,89 @@ PendingFileWork::PendingFileWork(QString file, DiskStepHook hook) : file_(std::m
 bool PendingFileWork::Load()
 {
     damage_ = {};
+    items_.clear();
+    connection_ = {};
+    changed_ = false;
+    loadedUnsaved_ = false;
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = f.readAll();
-    bool whole = f.error() == QFileDevice::NoError;
+    const bool read = f.error() == QFileDevice::NoError;
     f.close();
-    items_.clear();
-    connection_ = {};
-    // One piece a line: the connection, the items in order, and a last
-    // line with their count, so that a cut or a damaged line loses only
-    // itself and is seen.
-    bool ended = false;
-    int count = 0;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QJsonParseError parse{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &parse);
-        if (ended || parse.error != QJsonParseError::NoError || !doc.isObject()) {
-            whole = false;
-            continue;
-        }
-        const QJsonObject o = doc.object();
-        if (o.contains(u"items")) {
-            // The whole work as one object, as an earlier version kept it.
-            for (const QJsonValue& v : o[u"items"].toArray())
-                items_.push_back(ItemFromJson(v.toObject()));
-            connection_ = ConnectionFromJson(o[u"connection"].toObject());
-            damage_.connectionRead = true;
-            count = int(items_.size());
-            ended = true;
-        } else if (o.contains(u"connection")) {
-            connection_ = ConnectionFromJson(o[u"connection"].toObject());
-            damage_.connectionRead = true;
-        } else if (o.contains(u"item")) {
-            FileWorkItem item = ItemFromJson(o[u"item"].toObject());
-            if (item.kind < FileWorkItem::Kind::Append || item.kind > FileWorkItem::Kind::Setting || item.path.isEmpty()) {
-                whole = false;
-                continue;
-            }
-            items_.push_back(std::move(item));
-            ++count;
-        } else if (o.contains(u"end")) {
-            ended = true;
-            whole = whole && o[u"end"].toInt(-1) == count;
-        } else {
-            whole = false;
-        }
-    }
-    changed_ = false;
-    if (!whole || !ended) {
+    WorkFileContent content = ReadWorkFileText(bytes);
+    items_ = std::move(content.items);
+    for (FileWorkItem& i : items_)
+        i.held = true;
+    connection_ = std::move(content.connection);
+    if (!read || !content.whole) {
         damage_.found = true;
         damage_.itemsRead = int(items_.size());
+        damage_.connectionRead = content.connectionRead;
         KeepDamagedAside();
         changed_ = true; // what was read is written anew
     }
-    return !items_.empty() || !connection_.id.isEmpty();
+    const bool found = !items_.empty() || !connection_.id.isEmpty();
+    loadedUnsaved_ = found || damage_.found;
+    return found;
 }
 
 bool PendingFileWork::KeepDamagedAside()
 {
+    const QByteArray bytes = DiskSteps::ReadRange(file_, 0);
     QString name = file_ + QStringLiteral(".damaged");
-    for (int n = 2; DiskSteps::SizeOf(name) >= 0 || QFileInfo::exists(name); ++n)
+    for (int n = 2; DiskSteps::SizeOf(name) >= 0 || QFileInfo::exists(name); ++n) {
+        // Kept already by a start that stopped before it could save what it read.
+        if (DiskSteps::SameFile(name, file_)
+            || (DiskSteps::SizeOf(name) == bytes.size() && DiskSteps::ReadRange(name, 0) == bytes)) {
+            damage_.keptAs = name;
+            return true;
+        }
         name = file_ + QStringLiteral(".damaged-%1").arg(n);
-    if (!disk_.Rename(file_, name))
-        return false;
+    }
+    if (!disk_.Link(file_, name)) {
+        // A file system without a second name for a file: a copy.
+        try {
+            disk_.Replace(name, bytes);
+        } catch (const FileError&) {
+            return false;
+        }
+    }
     damage_.keptAs = name;
+    return true;
+}
+
+bool PendingFileWork::Saved()
+{
+    changed_ = false;
+    if (std::exchange(loadedUnsaved_, false))
+        for (FileWorkItem& i : items_)
+            i.held = false;
+    saveFailures_ = 0;
+    saveRetryAt_ = 0;
     return true;
 }
 
 bool PendingFileWork::Save(QString* error)
 {
-    const auto failed = [&](const QString& why) {
-        saveFailedIn_ = round_;
+    const auto refused = [&](const QString& why) {
         saveError_ = why;
         if (error)
             *error = why;
         return false;
     };
     if (saveFailedIn_ == round_) // tried in this round already
-        return failed(saveError_);
+        return refused(saveError_);
     if (!changed_)
-        return true;
+        return Saved();
+    if (now_ < saveRetryAt_) // waits as failed work waits
+        return refused(saveError_);
+    const auto failed = [&](const QString& why) {
+        saveFailedIn_ = round_;
+        ++saveFailures_;
+        saveRetryAt_ = now_ + RetryWait(saveFailures_, retryMs_);
+        return refused(why);
+    };
     // A damaged file is never overwritten before it is kept aside.
     if (damage_.found && damage_.keptAs.isEmpty() && DiskSteps::SizeOf(file_) >= 0 && !KeepDamagedAside())
         return failed(FileError::writeFailed(file_).message());
@@ -200,25 +125,14 @@ bool PendingFileWork::Save(QString* error)
         // Nothing waits: no file is left behind.
         if (DiskSteps::SizeOf(file_) >= 0 && !disk_.Remove(file_))
             return failed(FileError::writeFailed(file_).message());
-        changed_ = false;
-        return true;
+        return Saved();
     }
-    const auto line = [](const char* key, const QJsonValue& value) {
-        QJsonObject o;
-        o[QLatin1String(key)] = value;
-        return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    };
-    QByteArray text = line("connection", ToJson(connection_));
-    for (const FileWorkItem& i : items_)
-        text += line("item", ToJson(i));
-    text += line("end", int(items_.size()));
     try {
-        disk_.Replace(file_, text);
+        disk_.Replace(file_, WorkFileText(connection_, items_));
     } catch (const FileError& e) {
         return failed(e.message());
     }
-    changed_ = false;
-    return true;
+    return Saved();
 }
 
 void PendingFileWork::Add(FileWorkItem item)
@@ -273,6 +187,7 @@ bool PendingFileWork::FinishCutConnection(int noiseLength)
         block.path = c.path;
         block.bytes = c.header + c.part;
         block.block = true;
+        block.held = loadedUnsaved_;
         items_.push_back(block);
     }
     if (!c.crashPath.isEmpty() && c.crashPath != c.path) {
@@ -282,6 +197,7 @@ bool PendingFileWork::FinishCutConnection(int noiseLength)
         move.path = c.path;
         move.target = c.crashPath;
         move.offset = c.firstOffset;
+        move.held = loadedUnsaved_;
         items_.push_back(move);
     }
     if (!c.journalPath.isEmpty()) {
@@ -290,6 +206,7 @@ bool PendingFileWork::FinishCutConnection(int noiseLength)
         journal.path = c.journalPath;
         journal.bytes = c.journalLine;
         journal.notice = c.notice;
+        journal.held = loadedUnsaved_;
         items_.push_back(journal);
     }
     return true;
@@ -367,12 +284,20 @@ void PendingFileWork::Prepare(FileWorkItem& item)
 void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs, const QString& only)
 {
     ++round_;
+    now_ = now;
+    retryMs_ = retryMs;
+    // Done before the file holds it, what a former run left would be done
+    // again by a start after a stop: it waits for its save.
+    if (loadedUnsaved_)
+        Save();
     const auto taken = [&](std::list<FileWorkItem>::const_iterator it) {
-        return (only.isEmpty() || Touches(*it, only)) && Eligible(it, now);
+        return !it->held && (only.isEmpty() || Touches(*it, only)) && Eligible(it, now);
     };
     for (auto it = items_.begin(); it != items_.end(); ++it)
-        if (taken(it))
+        if (taken(it)) {
             Prepare(*it);
+            saveRetryAt_ = 0; // work is tried: so is its file
+        }
     Save(); // where each block lands is on disk before the block (a failure here: the work goes on)
     for (auto it = items_.begin(); it != items_.end();) {
         if (!taken(it)) {
@@ -396,9 +321,7 @@ void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs
         } catch (const FileError& e) {
             // Work that keeps failing (a folder gone) is tried ever less often.
             ++it->failures;
-            const int doubled = std::min(it->failures - QuickRetries, 16);
-            const std::uint64_t wait = std::uint64_t(retryMs) << std::max(doubled, 0);
-            it->retryAt = now + std::min(wait, std::max<std::uint64_t>(MaxRetryMs, std::uint64_t(retryMs)));
+            it->retryAt = now + RetryWait(it->failures, retryMs);
             if (outcome.failed)
                 outcome.failed(*it, e.message());
             ++it;
@@ -407,6 +330,10 @@ void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs
         const FileWorkItem done = std::move(*it);
         it = items_.erase(it);
         changed_ = true;
+        // The disk took it: what waits for a fault that may be gone too is tried at once.
+        for (FileWorkItem& other : items_)
+            other.retryAt = 0;
+        saveRetryAt_ = 0;
         if (outcome.done)
             outcome.done(done);
     }

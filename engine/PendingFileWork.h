@@ -15,9 +15,9 @@
 // written, and what was done is struck off it before a move could make
 // doing it again harmful. A telegram appended to its .TRS is such a move
 // too, so a crash's repeat is told from a new sending by this work, never
-// by the text. The file holds one piece a line and ends with their count:
-// one that is cut or damaged is kept aside, and what can be read of it is
-// finished.
+// by the text. The file holds one piece a line, each with its place and a
+// check value, and ends with their count (WorkFileFormat.h): one that is
+// cut or damaged is kept aside, and what can be read of it is finished.
 //
 // Main thread only, engine lock not held.
 
@@ -53,6 +53,7 @@ struct FileWorkItem {
     std::uint64_t retryAt = 0;
     int failures = 0;  // the tries that failed in a row
     bool gone = false; // Mark: the telegram no longer stands
+    bool held = false; // read from a former run's file and not yet saved back: it waits
 };
 
 // The connection in progress, as a crash would leave it.
@@ -76,9 +77,12 @@ public:
 
     const QString& FileName() const { return file_; }
     // Reads what a former run left; false when there was nothing. A file
-    // that cannot be read whole (cut, damaged) is kept aside under a name
-    // of its own before anything overwrites it, and what can be read of it
-    // is taken.
+    // that cannot be read whole (cut, damaged) is kept aside as it is, as a
+    // second name of it (or a copy), and what can be read of it is taken.
+    // The file itself stays until a save has replaced it with what was
+    // read, and nothing read is done before (the rest of the work goes
+    // on): a stop before that save leaves the next start the same work to
+    // read, none of it done twice.
     bool Load();
     struct Damage {
         bool found = false;
@@ -88,8 +92,10 @@ public:
     };
     const Damage& LoadDamage() const { return damage_; }
     // Writes the work to its file when it changed. False (and Error) when
-    // it could not; after a failure it is not tried again before the next
-    // round (Run).
+    // it could not. After a failure it is tried again as a failed item is
+    // (RetryMs after each of its first tries, then ever longer), and at
+    // once when a round has work to try or an item has just succeeded;
+    // never twice in one round (Run).
     bool Save(QString* error = nullptr);
     bool Changed() const { return changed_; }
 
@@ -115,8 +121,10 @@ public:
     // only once the record is on disk). Where an item lands in its file is
     // decided and kept on disk before it is written. A failed item waits and
     // is tried again, RetryMs after each of its first tries and ever longer
-    // after that, up to MaxRetryMs; the others go on. Now: a millisecond
-    // clock. Only: when not empty, only the items of that file are done.
+    // after that, up to MaxRetryMs; the others go on. An item that succeeds
+    // has every waiting one tried again at once: the fault that held them
+    // may be gone. Now: a millisecond clock. Only: when not empty, only the
+    // items of that file are done.
     void Run(std::uint64_t now, const Outcome& outcome, int retryMs = 1000, const QString& only = {});
     static constexpr int QuickRetries = 10;
     static constexpr std::uint64_t MaxRetryMs = 60'000;
@@ -137,8 +145,11 @@ public:
 
 private:
     bool Eligible(std::list<FileWorkItem>::const_iterator it, std::uint64_t now) const;
-    // Puts the damaged file aside (Damage.keptAs); false when it could not.
+    // Keeps the damaged file's bytes under a name of their own
+    // (Damage.keptAs), the file left in place; false when it could not.
     bool KeepDamagedAside();
+    // The file holds the work as it stands here.
+    bool Saved();
     void Prepare(FileWorkItem& item);
     void Apply(FileWorkItem& item);
     void ApplyMove(FileWorkItem& item);
@@ -150,8 +161,13 @@ private:
     ConnectionInProgress connection_;
     bool changed_ = false;
     Damage damage_;
+    bool loadedUnsaved_ = false;     // what Load read is not yet in the file as it stands here
     std::uint64_t round_ = 1;        // the current round (Run begins the next)
+    std::uint64_t now_ = 0;          // the clock of the current round
+    int retryMs_ = 1000;             // its RetryMs
     std::uint64_t saveFailedIn_ = 0; // the round whose save failed (0: none)
+    int saveFailures_ = 0;           // the saves that failed in a row
+    std::uint64_t saveRetryAt_ = 0;  // no save is tried before this
     QString saveError_;
 };
 

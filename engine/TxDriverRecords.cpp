@@ -196,6 +196,45 @@ ConnectionInProgress TTxChannelDriver::CutConnection(const QString& id)
     return c;
 }
 
+namespace {
+
+// What was read of a damaged work file, in the log's words.
+QString RecoveredWork(const PendingFileWork& work, const PendingFileWork::Damage& damage)
+{
+    int counts[5] = {}; // blocks, journal lines, moves, done marks, settings
+    for (const FileWorkItem& i : work.Items()) {
+        switch (i.kind) {
+        case FileWorkItem::Kind::Append:
+            ++counts[i.block ? 0 : 1];
+            break;
+        case FileWorkItem::Kind::Move:
+            ++counts[2];
+            break;
+        case FileWorkItem::Kind::Mark:
+            ++counts[3];
+            break;
+        case FileWorkItem::Kind::Setting:
+            ++counts[4];
+            break;
+        }
+    }
+    static const char* const kinds[5] = {"блоков записи", "строк журнала", "переносов", "отметок о передаче",
+                                         "настроек"};
+    QStringList items;
+    for (int k = 0; k < 5; ++k)
+        if (counts[k] > 0)
+            items << QStringLiteral("%1 %2").arg(QString::fromUtf8(kinds[k])).arg(counts[k]);
+    const QString connection = !damage.connectionRead         ? QStringLiteral("соединение в работе не прочитано")
+                               : work.Connection().id.isEmpty() ? QStringLiteral("соединения в работе не было")
+                                                                : QStringLiteral("соединение в работе");
+    QString text = QStringLiteral("%1, записей %2").arg(connection).arg(damage.itemsRead);
+    if (!items.isEmpty())
+        text += QStringLiteral(" (%1)").arg(items.join(u", "));
+    return text;
+}
+
+} // namespace
+
 void TTxChannelDriver::RecoverFileWork()
 {
     recovered_ = true;
@@ -206,16 +245,13 @@ void TTxChannelDriver::RecoverFileWork()
     const bool found = work.Load();
     const PendingFileWork::Damage& damage = work.LoadDamage();
     if (damage.found)
-        LogQuietly(
-            (damage.keptAs.isEmpty()
-                 ? QStringLiteral("Канал %1: [Файл работы канала %2 поврежден и не сохранен отдельно; %3]")
-                 : QStringLiteral("Канал %1: [Файл работы канала %2 поврежден и сохранен как %4; %3]"))
-                .arg(Channel)
-                .arg(work.FileName(),
-                     QStringLiteral("прочитано из него записей: %1, соединение %2")
-                         .arg(damage.itemsRead)
-                         .arg(damage.connectionRead ? QStringLiteral("прочитано") : QStringLiteral("не прочитано")),
-                     damage.keptAs));
+        LogQuietly(QStringLiteral("Канал %1: [Файл работы канала %2 поврежден; %3; прочитано из него: %4]")
+                       .arg(Channel)
+                       .arg(work.FileName(),
+                            damage.keptAs.isEmpty() ? QStringLiteral("его копию сохранить не удалось, он остается "
+                                                                     "на месте, пока она не будет сохранена")
+                                                    : QStringLiteral("его копия сохранена как %1").arg(damage.keptAs),
+                            RecoveredWork(work, damage)));
     if (!found)
         return;
     const ConnectionInProgress cut = work.Connection();

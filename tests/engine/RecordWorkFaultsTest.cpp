@@ -2,9 +2,12 @@
 // a connection renamed at its end takes only its own blocks along, on disk,
 // whether a last block follows or not; a full disk or an unwritable INI file
 // stops nothing else, and what waits is written whole and in order when
-// space returns; after a kill at any disk step a restart finishes the work,
-// so a number is marked done exactly when its record and journal line are
-// on disk, and a reception cut by a crash stands as .RE with its journal line.
+// space returns (the work file tried no more often than its work, and all
+// of it at once when one item is written); after a kill at any disk step a
+// restart finishes the work, so a number is marked done exactly when its
+// record and journal line are on disk, and a reception cut by a crash
+// stands as .RE with its journal line; what was read of a damaged work file
+// outlives a stop before it is saved again, and is done once.
 
 #include "tests/engine/FileWorkRig.h"
 
@@ -23,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <vector>
 
 
@@ -289,6 +296,51 @@ TEST_F(RecordWorkFaults, AWorkFileThatCannotBeSavedIsTriedAtMostOncePerFileTick)
     EXPECT_LE(saves, period / TTxScanner::FileInterval + 1);
 }
 
+TEST_F(RecordWorkFaults, AFullDiskBacksTheWorkFileOffAsItsItemsAndOneSuccessTriesTheRestAtOnce)
+{
+    const QString workFile = d().PendingWorkFile();
+    bool full = true;
+    int saves = 0;
+    int appends = 0;
+    f.diskStep = [&](const char* step, const QString& path) {
+        if (path == workFile && std::strcmp(step, "replace") == 0)
+            ++saves;
+        if (std::strcmp(step, "append") == 0)
+            ++appends;
+        return !full;
+    };
+    d().StartRecFile();
+    const QString first = d().ConnectionFile;
+    const QByteArray firstHeader = Header();
+    Receive("FIRST RECEPTION");
+    d().FlushRxBuffer();
+    d().Events.raise(DriverEvent::WriteRxJournal);
+    // Long enough for the record's tries to be far apart.
+    for (int i = 0; i < 45 * 1000 / TTxScanner::FileInterval; ++i)
+        f.Tick();
+    EXPECT_GT(appends, PendingFileWork::QuickRetries);
+    EXPECT_LE(saves, appends + 1) << "the work file is tried no more often than the work it holds";
+    d().ResetCounters();
+
+    // A second connection's record is refused too, then the disk has room again.
+    Begin(2, f.Out("TEL00001.PTC"));
+    Receive("SECOND CALL");
+    d().FlushRxBuffer();
+    d().Events.raise(DriverEvent::WriteTxJournal);
+    f.Tick();
+    ASSERT_FALSE(QFile::exists(f.Out("TEL00001.PTC")));
+    full = false;
+    for (int i = 0; i < 40 && !QFile::exists(f.Out("TEL00001.PTC")); ++i)
+        f.Tick();
+    ASSERT_EQ(FileWorkRig::Read(f.Out("TEL00001.PTC")), Header(2) + "SECOND CALL");
+    // The first record waited far longer; it is tried at once all the same.
+    f.Tick();
+    EXPECT_EQ(FileWorkRig::Read(first), firstHeader + "FIRST RECEPTION");
+    EXPECT_EQ(Lines("rx1.jrn").size(), 1);
+    EXPECT_EQ(Lines("tx1.jrn").size(), 1);
+    EXPECT_FALSE(QFile::exists(workFile));
+}
+
 TEST_F(RecordWorkFaults, TheTextOfAConnectionIsKeptSoThatAKillLosesNoMoreThanTheLastSecond)
 {
     // A kill during a write of the work file leaves the write before it:
@@ -311,6 +363,102 @@ TEST_F(RecordWorkFaults, TheTextOfAConnectionIsKeptSoThatAKillLosesNoMoreThanThe
     ASSERT_GT(writes.size(), 2u);
     for (std::size_t i = 1; i < writes.size(); ++i)
         EXPECT_LE(writes[i] - writes[i - 1] + writeAllowance, 1000u) << "write " << i;
+}
+
+// Runs Body in a child process that dies where Dies says, before that disk
+// step (nothing of it runs on the way out); true when it died there.
+bool DiesInChild(FileWorkRig& g, const std::function<bool(const char*, const QString&)>& dies,
+                 const std::function<void()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        g.diskStep = [&](const char* step, const QString& path) {
+            if (dies(step, path))
+                ::_exit(0);
+            return true;
+        };
+        body();
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(RecordWorkCrash, WhatWasReadOfADamagedWorkFileOutlivesAStopBeforeItsFirstSave)
+{
+    enum class Stop { KilledAtTheFirstSave, DiskFullUntilTheStop, WorkFileRefusedUntilTheStop };
+    struct Case {
+        const char* name;
+        Stop stop;
+    };
+    const Case cases[] = {
+        {"killed at the first save of the work file", Stop::KilledAtTheFirstSave},
+        {"started on a full disk, stopped before space returns", Stop::DiskFullUntilTheStop},
+        {"the work file alone refused until the stop", Stop::WorkFileRefusedUntilTheStop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileWorkRig g;
+        TTxChannelDriver& r = g.Driver();
+        r.StartRecFile();
+        const QString rec = r.ConnectionFile;
+        const QByteArray header = AnsiToOem(RecordFileHeader({r.ConnectionStart, 1, {}, r.Numbering().TlgRecNo}));
+        const QByteArray text = "CUT RECEPTION 22 CHARS";
+        for (char ch : text)
+            r.PutRxByte(static_cast<std::uint8_t>(ch));
+        g.rig.Advance(1200);
+        const QString workFile = r.PendingWorkFile();
+        QByteArray damaged = FileWorkRig::Read(workFile);
+        ASSERT_FALSE(damaged.isEmpty());
+        damaged.chop(3); // its last line cut
+        FileWorkRig::Write(workFile, damaged); // damaged on disk while the reception goes on
+
+        const auto workFileSave = [&](const char* step, const QString& path) {
+            return path == workFile && std::strcmp(step, "replace") == 0;
+        };
+        // The next start stops before what it read is in the work file again.
+        switch (c.stop) {
+        case Stop::KilledAtTheFirstSave:
+            ASSERT_TRUE(DiesInChild(g, workFileSave, [&] { g.Restart(); }));
+            break;
+        case Stop::DiskFullUntilTheStop:
+            // Only a new name for what is there fits.
+            g.diskStep = [](const char* step, const QString&) {
+                return std::strcmp(step, "link") == 0 || std::strcmp(step, "rename") == 0;
+            };
+            g.Restart();
+            g.rig.Advance(3000);
+            break;
+        case Stop::WorkFileRefusedUntilTheStop:
+            g.diskStep = [&](const char*, const QString& path) { return path != workFile; };
+            g.Restart();
+            g.rig.Advance(3000);
+            break;
+        }
+        g.diskStep = {};
+        g.Restart(); // the stop; the next start reads the same work again
+        g.rig.Advance(200);
+
+        EXPECT_EQ(FileWorkRig::Read(ChangeFileExt(rec, ".RE")), header + text);
+        EXPECT_FALSE(QFile::exists(rec));
+        const QStringList journal = QString::fromLatin1(FileWorkRig::Read(g.rig.dir.filePath("rx1.jrn")))
+                                        .split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(journal.size(), 1);
+        EXPECT_TRUE(journal.value(0).contains("[TLG00001.RE ")) << journal.join('|').toStdString();
+        EXPECT_FALSE(QFile::exists(workFile));
+        // The damaged bytes are kept once, as they were, and the log says where and what was read.
+        const QStringList aside = QDir(g.rig.dir.path())
+                                      .entryList({QFileInfo(workFile).fileName() + ".*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+        if (aside.size() != 1)
+            continue;
+        EXPECT_EQ(FileWorkRig::Read(g.rig.dir.filePath(aside[0])), damaged);
+        const QStringList logged = g.LogWith(g.rig.dir.filePath(aside[0]));
+        const QString last = logged.isEmpty() ? QString() : logged.last();
+        EXPECT_TRUE(last.contains("поврежден")) << last.toStdString();
+        EXPECT_TRUE(last.contains("соединение")) << last.toStdString();
+    }
 }
 
 TEST(RecordWorkCrash, ADamagedWorkFileIsKeptAsideAndWhatCanBeReadOfItIsFinished)
@@ -352,6 +500,7 @@ TEST(RecordWorkCrash, ADamagedWorkFileIsKeptAsideAndWhatCanBeReadOfItIsFinished)
     const QStringList logged = g.LogWith(aside[0]);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains("поврежден")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains("соединение в работе, записей 1 (строк журнала 1)")) << logged[0].toStdString();
     // What could be read is finished: the reception in progress stands as unfinished.
     EXPECT_EQ(FileWorkRig::Read(first), header + "FIRST RECEPTION");
     EXPECT_EQ(FileWorkRig::Read(ChangeFileExt(second, ".RE")), header2 + text);

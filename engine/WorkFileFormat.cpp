@@ -1,0 +1,254 @@
+#include "engine/WorkFileFormat.h"
+
+#include "support/Crc32.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <optional>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+QString Base64(const QByteArray& b)
+{
+    return QString::fromLatin1(b.toBase64());
+}
+
+QByteArray FromBase64(const QJsonValue& v)
+{
+    return QByteArray::fromBase64(v.toString().toLatin1());
+}
+
+QJsonObject ToJson(const FileWorkItem& i)
+{
+    QJsonObject o;
+    o[u"kind"] = int(i.kind);
+    o[u"connection"] = i.connection;
+    o[u"path"] = i.path;
+    o[u"target"] = i.target;
+    o[u"bytes"] = Base64(i.bytes);
+    o[u"offset"] = double(i.offset);
+    o[u"targetOffset"] = double(i.targetOffset);
+    o[u"line"] = i.line;
+    o[u"pos"] = i.pos;
+    o[u"number"] = i.number;
+    o[u"block"] = i.block;
+    o[u"doneBit"] = double(i.doneBit);
+    o[u"notice"] = i.notice;
+    return o;
+}
+
+FileWorkItem ItemFromJson(const QJsonObject& o)
+{
+    FileWorkItem i;
+    i.kind = FileWorkItem::Kind(o[u"kind"].toInt());
+    i.connection = o[u"connection"].toString();
+    i.path = o[u"path"].toString();
+    i.target = o[u"target"].toString();
+    i.bytes = FromBase64(o[u"bytes"]);
+    i.offset = qint64(o[u"offset"].toDouble(-1));
+    i.targetOffset = qint64(o[u"targetOffset"].toDouble(-1));
+    i.line = o[u"line"].toInt(-1);
+    i.pos = o[u"pos"].toInt();
+    i.number = o[u"number"].toString();
+    i.block = o[u"block"].toBool();
+    i.doneBit = std::uint32_t(o[u"doneBit"].toDouble());
+    i.notice = o[u"notice"].toInt(-1);
+    return i;
+}
+
+bool Valid(const FileWorkItem& i)
+{
+    return i.kind >= FileWorkItem::Kind::Append && i.kind <= FileWorkItem::Kind::Setting && !i.path.isEmpty();
+}
+
+QJsonObject ToJson(const ConnectionInProgress& c)
+{
+    QJsonObject o;
+    o[u"id"] = c.id;
+    o[u"path"] = c.path;
+    o[u"firstOffset"] = double(c.firstOffset);
+    o[u"header"] = Base64(c.header);
+    o[u"part"] = Base64(c.part);
+    o[u"crashPath"] = c.crashPath;
+    o[u"journalPath"] = c.journalPath;
+    o[u"journalLine"] = Base64(c.journalLine);
+    o[u"notice"] = c.notice;
+    o[u"recNo"] = c.recNo;
+    return o;
+}
+
+ConnectionInProgress ConnectionFromJson(const QJsonObject& o)
+{
+    ConnectionInProgress c;
+    c.id = o[u"id"].toString();
+    c.path = o[u"path"].toString();
+    c.firstOffset = qint64(o[u"firstOffset"].toDouble(-1));
+    c.header = FromBase64(o[u"header"]);
+    c.part = FromBase64(o[u"part"]);
+    c.crashPath = o[u"crashPath"].toString();
+    c.journalPath = o[u"journalPath"].toString();
+    c.journalLine = FromBase64(o[u"journalLine"]);
+    c.notice = o[u"notice"].toInt(-1);
+    c.recNo = o[u"recNo"].toInt();
+    return c;
+}
+
+std::optional<QJsonObject> ObjectOf(const QByteArray& json)
+{
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QByteArray CheckedLine(int number, const char* key, const QJsonValue& value)
+{
+    QJsonObject o;
+    o[QLatin1String(key)] = value;
+    const QByteArray checked = QByteArray::number(number) + ' ' + QJsonDocument(o).toJson(QJsonDocument::Compact);
+    const QByteArray crc = QByteArray::number(Crc32(checked), 16).rightJustified(8, '0');
+    const qsizetype space = checked.indexOf(' ');
+    return checked.left(space + 1) + crc + checked.mid(space) + '\n';
+}
+
+struct Checked {
+    int number = 0;
+    QJsonObject object;
+};
+
+// A line that passes its check: its number and its object.
+std::optional<Checked> ReadCheckedLine(const QByteArray& line)
+{
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0 || space > 9 || line.size() < space + 11 || line[space + 9] != ' ')
+        return std::nullopt;
+    const QByteArray number = line.left(space);
+    for (const char ch : number)
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+    bool ok = false;
+    const std::uint32_t crc = line.mid(space + 1, 8).toUInt(&ok, 16);
+    if (!ok || crc != Crc32(number + line.mid(space + 9)))
+        return std::nullopt;
+    const std::optional<QJsonObject> object = ObjectOf(line.mid(space + 10));
+    if (!object)
+        return std::nullopt;
+    return Checked{number.toInt(), *object};
+}
+
+void ReadCheckedLines(const QList<QByteArray>& lines, WorkFileContent& out)
+{
+    bool whole = true;
+    bool ended = false; // the last line read counts the lines before it
+    int taken = 0;      // the number of the last line taken
+    for (const QByteArray& line : lines) {
+        ended = false;
+        const std::optional<Checked> c = ReadCheckedLine(line);
+        if (!c) {
+            whole = false;
+            continue;
+        }
+        if (c->number != taken + 1)
+            whole = false; // lines missing before it, or it stands twice or out of its place
+        if (c->number <= taken)
+            continue; // never taken twice
+        taken = c->number;
+        const QJsonObject& o = c->object;
+        if (o.contains(u"connection")) {
+            whole = whole && !out.connectionRead; // one connection a file
+            out.connection = ConnectionFromJson(o[u"connection"].toObject());
+            out.connectionRead = true;
+        } else if (o.contains(u"item")) {
+            FileWorkItem item = ItemFromJson(o[u"item"].toObject());
+            if (Valid(item))
+                out.items.push_back(std::move(item));
+            else
+                whole = false;
+        } else if (o.contains(u"end")) {
+            ended = o[u"end"].toInt(-1) == c->number - 1;
+            whole = whole && ended;
+        } else {
+            whole = false;
+        }
+    }
+    out.whole = whole && ended && out.connectionRead;
+}
+
+// The JSON lines of earlier versions: the connection, the items and the
+// count of the items; or the whole work as one object.
+void ReadEarlierLines(const QList<QByteArray>& lines, WorkFileContent& out)
+{
+    bool whole = true;
+    bool ended = false;
+    int count = 0;
+    for (const QByteArray& line : lines) {
+        const std::optional<QJsonObject> object = ObjectOf(line);
+        if (ended || !object) {
+            whole = false;
+            continue;
+        }
+        const QJsonObject& o = *object;
+        if (o.contains(u"items")) {
+            for (const QJsonValue& v : o[u"items"].toArray())
+                out.items.push_back(ItemFromJson(v.toObject()));
+            out.connection = ConnectionFromJson(o[u"connection"].toObject());
+            out.connectionRead = true;
+            count = int(out.items.size());
+            ended = true;
+        } else if (o.contains(u"connection")) {
+            out.connection = ConnectionFromJson(o[u"connection"].toObject());
+            out.connectionRead = true;
+        } else if (o.contains(u"item")) {
+            FileWorkItem item = ItemFromJson(o[u"item"].toObject());
+            if (!Valid(item)) {
+                whole = false;
+                continue;
+            }
+            out.items.push_back(std::move(item));
+            ++count;
+        } else if (o.contains(u"end")) {
+            ended = true;
+            whole = whole && o[u"end"].toInt(-1) == count;
+        } else {
+            whole = false;
+        }
+    }
+    out.whole = whole && ended;
+}
+
+} // namespace
+
+QByteArray WorkFileText(const ConnectionInProgress& connection, const std::list<FileWorkItem>& items)
+{
+    int number = 0;
+    QByteArray text = CheckedLine(++number, "connection", ToJson(connection));
+    for (const FileWorkItem& i : items)
+        text += CheckedLine(++number, "item", ToJson(i));
+    text += CheckedLine(number + 1, "end", number);
+    return text;
+}
+
+WorkFileContent ReadWorkFileText(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeAll(QByteArray());
+    WorkFileContent out;
+    // A file of this version has lines that pass their check; one of an
+    // earlier version has none.
+    const bool checked =
+        std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return ReadCheckedLine(l).has_value(); });
+    if (checked)
+        ReadCheckedLines(lines, out);
+    else
+        ReadEarlierLines(lines, out);
+    return out;
+}
+
+} // namespace korvane

@@ -68,10 +68,15 @@ bool OutgoingTelegrams::Scan()
                 TlgSearch = ListOutgoingTelegrams(d_.TransmDir);
                 TlgSearchNext = 0;
                 known_.BeginListing();
-            } else if (ProcessOutgoingFile()) {
-                return EndScan(true);
-            } else if (lookUpPending_) {
-                return false;
+            } else {
+                // The current file as it now stands (the call that left it
+                // current may have lasted long), continued where the last
+                // pass stopped unless it has changed.
+                ReadAgain();
+                if (!TlgPath.isEmpty() && ProcessOutgoingFile())
+                    return EndScan(true);
+                if (lookUpPending_)
+                    return false;
             }
         } else if (lookUpPending_ && !TlgPath.isEmpty()) {
             // The number that waited for the directory, from its own mark.
@@ -181,14 +186,14 @@ void OutgoingTelegrams::NoteDoneMarkWaiting(const DoneMark& mark)
     doneMarks_.append(mark);
 }
 
-void OutgoingTelegrams::DoneMarkWritten(const DoneMark& mark, bool gone)
+void OutgoingTelegrams::DoneMarkWritten(const DoneMark& mark, MarkResult result)
 {
     for (qsizetype i = 0; i < doneMarks_.size(); ++i)
         if (doneMarks_[i].path == mark.path && doneMarks_[i].line == mark.line && doneMarks_[i].pos == mark.pos) {
             doneMarks_.removeAt(i);
             break;
         }
-    if (gone) {
+    if (result == MarkResult::TelegramGone) {
         Log(QStringLiteral("Файл \"%1\" удален во время передачи: отметка номера %2 не записана, файл не восстановлен")
                 .arg(mark.path, mark.number));
         if (mark.path == TlgPath) {
@@ -198,11 +203,22 @@ void OutgoingTelegrams::DoneMarkWritten(const DoneMark& mark, bool gone)
         }
         return;
     }
+    if (result == MarkResult::NumberGone)
+        Log(QStringLiteral("Канал %1: [Файл \"%2\" изменен во время передачи: номера %3 в нем больше нет, отметка не записана]")
+                .arg(d_.Channel)
+                .arg(mark.path, mark.number));
     if (mark.path != TlgPath || TlgPath.isEmpty())
         return;
     // A call under way keeps its destination; its end continues the telegram.
     if (SelectionHeld())
         return;
+    // The next destination comes from the telegram as it stands with the
+    // mark on disk: the operator may have changed it during the call.
+    ReadAgain();
+    if (TlgPath.isEmpty()) {
+        Publish(false); // deleted meanwhile: dropped
+        return;
+    }
     SearchLine = 0;
     SearchPos = 1;
     DestinationFound = false;
@@ -234,11 +250,11 @@ bool OutgoingTelegrams::DoneMarkWaiting(const QString& path) const
     return false;
 }
 
-void OutgoingTelegrams::OverlayDoneMarks()
+void OutgoingTelegrams::OverlayDoneMarks(QStringList& lines) const
 {
-    for (const DoneMark& m : std::as_const(doneMarks_))
+    for (const DoneMark& m : doneMarks_)
         if (m.path == TlgPath)
-            ApplyDoneMark(TlgLines, m.line, m.pos, m.number);
+            ApplyDoneMark(lines, m.line, m.pos, m.number);
 }
 
 void OutgoingTelegrams::Publish(bool scanEnded)
@@ -299,23 +315,82 @@ bool OutgoingTelegrams::OpenOutgoingFile(const QString& name)
         return false;
     }
     loadFailuresLogged_.remove(TlgPath);
-    OverlayDoneMarks(); // a number whose mark waits for the disk is not called again
+    OverlayDoneMarks(TlgLines); // a number whose mark waits for the disk is not called again
     if (stamped)
         known_.Remember(name, stamp, TlgLines, Watching());
     return true;
 }
 
+bool OutgoingTelegrams::ReadAgain()
+{
+    OemLines raw;
+    QStringList lines;
+    try {
+        LoadOemStringsClear(TlgPath, raw, lines);
+    } catch (const FileError& e) {
+        known_.Forget(TlgFileName);
+        if (DiskSteps::SizeOf(TlgPath) < 0) {
+            Log(QStringLiteral("Канал %1: [Файл \"%2\" удален: он больше не обрабатывается]").arg(d_.Channel).arg(TlgPath));
+        } else if (!loadFailuresLogged_.contains(TlgPath)) {
+            loadFailuresLogged_.insert(TlgPath);
+            Log(e.message());
+        }
+        lookUpPending_ = false;
+        TlgLines.clear();
+        FinishFile();
+        return false;
+    }
+    OverlayDoneMarks(lines);
+    if (lines == TlgLines)
+        return true;
+    // Changed: taken as it now stands, from its first line, as a file just opened.
+    TlgRawLines = std::move(raw);
+    TlgLines = std::move(lines);
+    SearchLine = 0;
+    SearchPos = 1;
+    DestinationFound = false;
+    LastFileResult = 0;
+    return false;
+}
+
+bool OutgoingTelegrams::ActsOn(Selection r) const
+{
+    switch (r) {
+    case Selected:
+    case NoAddress:
+        return true;
+    case AllDone:
+    case OnlyBlocked:
+        return !DoneMarkWaiting(TlgPath); // finished once its done mark is on disk
+    case Waiting:
+    case Blocked:
+        break;
+    }
+    return false;
+}
+
 bool OutgoingTelegrams::ProcessOutgoingFile()
 {
     lookUpPending_ = false;
-    Selection r = SelectNextDestination();
-    switch (r) {
-    case Selected:
-        if (!Number.isEmpty() && !LookUpSubscriber()) {
+    Selection r = Waiting;
+    for (int read = 1;; ++read) {
+        r = SelectNextDestination();
+        if (r == Selected && !Number.isEmpty() && !LookUpSubscriber()) {
             KeepForLookUp();
-            r = Waiting;
+            LastFileResult = Waiting;
+            return false;
+        }
+        if (!ActsOn(r) || ReadAgain())
+            break;
+        if (TlgPath.isEmpty())
+            return false; // deleted meanwhile: dropped
+        if (read == ReadsPerPass) {
+            r = Waiting; // changing as it is read: a later scan takes it
             break;
         }
+    }
+    switch (r) {
+    case Selected:
         ForgetLogged(TlgPath); // a telegram that is called is no finished one
         announce_ = true;
         break;
@@ -566,27 +641,22 @@ OutgoingTelegrams::NumberCheck OutgoingTelegrams::CheckNumber(const QString& n, 
     if (status == StatusWaiting)
         return WaitsForRetry;
     TlgLines[index][h - 1] = u'~';
-    if (DoneMarkWaiting(TlgPath))
-        SaveBlockedMarkAlone(index, h, n);
-    else
-        SaveTelegram(TlgPath, TlgLines, TlgRawLines);
+    WriteBlockedMark(index, h, n);
     return BlockedNow;
 }
 
-void OutgoingTelegrams::SaveBlockedMarkAlone(int index, int h, const QString& n)
+void OutgoingTelegrams::WriteBlockedMark(int index, int h, const QString& n)
 {
-    if (DiskSteps::SizeOf(TlgPath) < 0) {
-        SaveTelegram(TlgPath, TlgLines, TlgRawLines); // logs that it was deleted
-        return;
-    }
+    if (DiskSteps::SizeOf(TlgPath) < 0)
+        return; // deleted meanwhile: it stays deleted
     OemLines raw;
     QStringList lines;
     LoadOemStringsClear(TlgPath, raw, lines);
-    if (index >= lines.size() || h > lines[index].size() || lines[index][h - 1] != u'#'
-        || ExtractNumber(lines[index], h) != n)
-        return; // changed meanwhile: the next pass finds it as it is now
+    if (!MarkStandsAt(lines, index, h, n))
+        return; // changed meanwhile
     lines[index][h - 1] = u'~';
-    SaveTelegram(TlgPath, lines, raw);
+    // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
+    SaveOemStrings(TlgPath, raw, lines);
 }
 
 OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString& n)
@@ -655,6 +725,18 @@ bool OutgoingTelegrams::ApplyDoneMark(QStringList& lines, int line, int pos, con
     return true;
 }
 
+bool OutgoingTelegrams::DoneMarkStands(const QStringList& lines, const QString& number)
+{
+    for (const QString& l : lines) {
+        if (!IsAddressLine(l))
+            break;
+        for (int at = Pos(l, u'*'); at > 0; at = Pos(l, u'*', at + 1))
+            if (ExtractNumber(l, at) == number)
+                return true;
+    }
+    return false;
+}
+
 bool OutgoingTelegrams::MarkStandsAt(const QStringList& lines, int index, int h, const QString& n)
 {
     if (index < 0 || index >= lines.size() || h < 1)
@@ -686,19 +768,6 @@ bool OutgoingTelegrams::HasPendingNumbers() const
             return true;
     }
     return false;
-}
-
-void OutgoingTelegrams::SaveTelegram(const QString& path, const QStringList& lines, OemLines& raw)
-{
-    if (DiskSteps::SizeOf(path) < 0) {
-        // Deleted by the operator meanwhile: it stays deleted.
-        LogOnce(path, QStringLiteral("Файл \"%1\" удален: изменения не записаны").arg(path));
-        if (path == TlgPath)
-            TlgPath.clear();
-        return;
-    }
-    // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
-    SaveOemStrings(path, raw, lines);
 }
 
 } // namespace korvane

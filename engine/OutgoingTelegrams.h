@@ -7,6 +7,11 @@
 // file and, when no number is left to call, gives the file the extension
 // of its outcome (.TRS, .ERR, .LER, "." + a failure name) or deletes it.
 //
+// The file on disk decides: the operator may change or delete a telegram
+// at any time (while its number waits, or during its call), so a telegram
+// is read again before a destination of it is handed on, a mark written
+// into it, or its end decided, and what changed is taken as it now stands.
+//
 // This is the file tick's side, on the main thread: it reads and writes
 // the files freely and takes the engine lock only to read the number lists
 // and to hand the current telegram and a chosen destination to the driver
@@ -67,34 +72,49 @@ public:
     // holds the one handed to it (not yet taken, or its call not ended),
     // a scan ends at once and chooses none. While the subscriber directory
     // cannot be read, the number chosen waits for it: the scan goes on at
-    // the next file tick with that number.
+    // the next file tick from that number's mark, in the telegram as it
+    // then stands.
     bool Scan();
     // The call to the selected destination succeeded (Events $2): its line
     // is marked done in memory at once, so that the number is never called
     // again, and the mark returned for the file work to write once the
     // call's record and journal line are on disk. False: nothing selected.
     bool CallSucceeded(const QString& number, DoneMark& mark);
-    // A done mark is on disk (or its telegram was deleted meanwhile, Gone):
-    // the telegram's next destination is chosen at once, a deleted one
-    // stays deleted and is dropped. Not while the line side holds a
-    // destination: that call's end continues the telegram. A destination
+    // What writing a done mark found in its telegram.
+    enum class MarkResult : std::uint8_t {
+        Marked,       // the number marked done (or found marked already)
+        TelegramGone, // the telegram was deleted meanwhile
+        NumberGone,   // the number no longer stands in it: not done
+    };
+    // A done mark's writing has ended with Result: the telegram's next
+    // destination is chosen at once, from the telegram as it now stands on
+    // disk; a deleted one stays deleted and is dropped; a number no longer
+    // in it is logged and not taken as done. Not while the line side holds
+    // a destination: that call's end continues the telegram. A destination
     // chosen here ends a scan under way.
-    void DoneMarkWritten(const DoneMark& mark, bool gone);
+    void DoneMarkWritten(const DoneMark& mark, MarkResult result);
     // A done mark waits to be written into Path (the file work was restarted).
     void NoteDoneMarkWaiting(const DoneMark& mark);
     // The '#' of Number at line Line, position Pos (or, when the file has
     // changed, the first '#' before Number in an address line) becomes '*'
     // with every other '#' of its line. False when no such '#' is left.
     static bool ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number);
+    // An address line of Lines holds Number behind a done mark '*'.
+    static bool DoneMarkStands(const QStringList& lines, const QString& number);
 
     // Makes the listed file Name current and loads it. False when it cannot
     // be loaded (logged once) or no longer exists; no file is current then.
     bool OpenOutgoingFile(const QString& name);
     // One pass on the current file and what its outcome asks for; true when
-    // a destination was selected.
+    // a destination was selected. What a pass found is acted on (a
+    // destination handed on, the file renamed or deleted) only while the
+    // telegram stands on disk as the pass read it: one that has changed is
+    // gone through again as it now stands, a deleted one is dropped.
     bool ProcessOutgoingFile();
     Selection SelectNextDestination();
-    // Number N found at the '#' at 1-based position H of line Index.
+    // Number N found at the '#' at 1-based position H of line Index. A
+    // blocked one gets its '~' in the telegram as it stands on disk, and
+    // only where that '#' and N still stand.
     NumberCheck CheckNumber(const QString& n, int index, int h);
     // Reads the number lists; the caller holds the engine lock.
     static NumberStatus GetNumberStatus(const QString& n);
@@ -140,6 +160,10 @@ public:
     int SliceMinFiles = 32;
 
 private:
+    // A telegram that keeps changing under its passes is read this often
+    // in one go, then left to a later scan.
+    static constexpr int ReadsPerPass = 3;
+
     enum class ListingResult { Selected, Exhausted, SliceUsed, LookUpPending };
     ListingResult ContinueListing();
     bool EndScan(bool selected);
@@ -150,6 +174,14 @@ private:
     // lost watch is set up again.
     void CollectChanges();
     bool Watching() const { return watch_ && watch_->Watching(); }
+    // The current telegram read again as it stands on disk. True when it
+    // is as TlgLines holds it (the done marks waiting for the disk
+    // counted). False when it has changed (its new lines are taken, and
+    // the next pass begins at its first line), or when it was deleted or
+    // cannot be read (dropped and logged: no file is current then).
+    bool ReadAgain();
+    // The pass's outcome R would act on the file or hand a destination on.
+    bool ActsOn(Selection r) const;
     // With no '#' left: AllDone when every address line that holds marks
     // has a done one, OnlyBlocked when a line holds only blocked ones.
     Selection FinalOutcome() const;
@@ -168,16 +200,17 @@ private:
     static bool MarkStandsAt(const QStringList& lines, int index, int h, const QString& n);
     // The first '#' followed by N in the address lines.
     static bool FindMark(const QStringList& lines, const QString& n, int& index, int& h);
-    // Writes a telegram through the safe writer; a telegram deleted
-    // meanwhile is not written again (logged once).
-    void SaveTelegram(const QString& path, const QStringList& lines, OemLines& raw);
-    // The '~' of number N at 1-based H of line Index written into the
-    // current telegram as it stands on disk, while a done mark waits for
-    // its call's record and journal line: the lines in memory already show
-    // that mark, and the file must not before they are there.
-    void SaveBlockedMarkAlone(int index, int h, const QString& n);
-    // The done marks still waiting to be written, put into TlgLines.
-    void OverlayDoneMarks();
+    // The '~' of number N at 1-based H of line Index written, through the
+    // safe writer, into the current telegram as it stands on disk, and
+    // only there: the lines in memory may show a done mark that waits for
+    // its call's record and journal line, and the operator's changes are
+    // never written over. Where the '#' and N no longer stand (or the
+    // telegram was deleted), nothing is written: the pass's end reads the
+    // telegram again.
+    void WriteBlockedMark(int index, int h, const QString& n);
+    // The done marks still waiting to be written into the current
+    // telegram, put into Lines.
+    void OverlayDoneMarks(QStringList& lines) const;
     bool DoneMarkWaiting(const QString& path) const;
     // Gives the current file the extension Ext; logged either way (a
     // failure once); false when it keeps its name.

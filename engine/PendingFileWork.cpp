@@ -395,7 +395,14 @@ void PendingFileWork::ApplyMove(FileWorkItem& item)
     disk_.AppendAt(item.target, item.targetOffset, item.bytes);
     const qint64 size = DiskSteps::SizeOf(item.path);
     if (size > item.offset) {
-        if (item.offset <= 0) {
+        const qint64 from = std::max<qint64>(item.offset, 0);
+        if (size - from != item.bytes.size() || DiskSteps::ReadRange(item.path, from) != item.bytes) {
+            // Something else stands there now: a telegram put under the same
+            // name while the append waited, or after a crash that came
+            // between the removal and the save of this work. It is not what
+            // was moved, and is left for the scan.
+            item.sourceKept = true;
+        } else if (item.offset <= 0) {
             if (!disk_.Remove(item.path))
                 throw FileError::writeFailed(item.path);
         } else {
@@ -415,8 +422,12 @@ void PendingFileWork::ApplyMark(FileWorkItem& item)
     OemLines raw;
     QStringList lines;
     LoadOemStringsClear(item.path, raw, lines);
-    if (!OutgoingTelegrams::ApplyDoneMark(lines, item.line, item.pos, item.number))
-        return; // marked already, or the number is no longer there
+    if (!OutgoingTelegrams::ApplyDoneMark(lines, item.line, item.pos, item.number)) {
+        // Marked already (done again after a crash), or the number is no
+        // longer there: then it was not done, and is not taken as done.
+        item.numberGone = !OutgoingTelegrams::DoneMarkStands(lines, item.number);
+        return;
+    }
     StringsToOem(lines, raw);
     QByteArray body;
     for (const QByteArray& l : std::as_const(raw))

@@ -53,6 +53,8 @@ struct FileWorkItem {
     std::uint64_t retryAt = 0;
     int failures = 0;  // the tries that failed in a row
     bool gone = false; // Mark: the telegram no longer stands
+    bool numberGone = false; // Mark: the number no longer stands in the telegram (not done)
+    bool sourceKept = false; // Move: the old name holds other bytes now, and is left alone
     bool held = false; // read from a former run's file and not yet saved back: it waits
 };
 

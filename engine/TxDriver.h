@@ -300,7 +300,9 @@ public:
     // file work: kept on its file while it is done, so that a crash between
     // the append and the delete has the next start finish it without
     // appending twice. True when it is done; else it waits in the work and
-    // is tried again (a failure is logged once and raises the alarm).
+    // is tried again (a failure is logged once and raises the alarm). Where
+    // From holds other bytes by the time they are appended (a telegram put
+    // under its name meanwhile), that file is left for the scan and logged.
     bool MoveTelegramByWork(const QString& from, const QString& to);
     // Where the channel's pending file work is kept.
     QString PendingWorkFile() const;
@@ -504,6 +506,8 @@ private:
     void FileWorkFailed(const QString& key, const QString& message, bool keyIsFile = true);
     // A line for the daily log that never stops the file work.
     void LogQuietly(const QString& line) const;
+    // A move whose old name was left standing, because it holds other bytes now, is logged.
+    void NoteSourceKept(const FileWorkItem& item) const;
     QString TimeStamp() const;
     bool ShowShifts() const;
     bool Closing() const;

@@ -152,6 +152,14 @@ void TTxChannelDriver::LogQuietly(const QString& line) const
     }
 }
 
+void TTxChannelDriver::NoteSourceKept(const FileWorkItem& item) const
+{
+    if (item.kind == FileWorkItem::Kind::Move && item.sourceKept)
+        LogQuietly(QStringLiteral("Канал %1: [Файл \"%2\" добавлен к \"%3\", но изменился после этого и не удален]")
+                       .arg(Channel)
+                       .arg(item.path, item.target));
+}
+
 void TTxChannelDriver::FileWorkFailed(const QString& key, const QString& message, bool keyIsFile)
 {
     if (failuresLogged_.contains(key))
@@ -382,15 +390,18 @@ void TTxChannelDriver::TakeRecordWork()
 void TTxChannelDriver::RunRecordWork()
 {
     PendingFileWork& work = Work();
-    std::vector<std::pair<DoneMark, bool>> marks;
+    std::vector<std::pair<DoneMark, OutgoingTelegrams::MarkResult>> marks;
     QStringList folders;
     PendingFileWork::Outcome outcome;
     outcome.done = [&](const FileWorkItem& i) {
         failuresLogged_.remove(i.path);
         if (i.kind == FileWorkItem::Kind::Mark) {
-            marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number}, i.gone);
+            using Result = OutgoingTelegrams::MarkResult;
+            marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number},
+                               i.gone ? Result::TelegramGone : i.numberGone ? Result::NumberGone : Result::Marked);
             return;
         }
+        NoteSourceKept(i);
         const QString written = i.kind == FileWorkItem::Kind::Move ? i.target : i.path;
         if ((i.block || i.kind == FileWorkItem::Kind::Move) && !folders.contains(QFileInfo(written).absolutePath()))
             folders << QFileInfo(written).absolutePath();
@@ -409,8 +420,8 @@ void TTxChannelDriver::RunRecordWork()
     if (env_.RefreshFolder)
         for (const QString& folder : std::as_const(folders))
             env_.RefreshFolder(folder);
-    for (const auto& [mark, gone] : marks)
-        Outgoing().DoneMarkWritten(mark, gone);
+    for (const auto& [mark, result] : marks)
+        Outgoing().DoneMarkWritten(mark, result);
 }
 
 bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to)
@@ -428,6 +439,7 @@ bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to
     PendingFileWork::Outcome outcome;
     outcome.done = [&](const FileWorkItem& i) {
         failuresLogged_.remove(i.path);
+        NoteSourceKept(i);
         done = done || i.path == from;
     };
     outcome.failed = [&](const FileWorkItem& i, const QString& message) { FileWorkFailed(i.path, message); };

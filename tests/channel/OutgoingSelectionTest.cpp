@@ -1,13 +1,18 @@
 // The destination the outgoing scan hands to the line side, on a whole
 // channel against the simulated network: one selection at a time, and it
 // stays what its call sends and marks until that call has ended, however
-// the scan of a long outgoing folder and the writing of done marks meet.
+// the scan of a long outgoing folder and the writing of done marks meet;
+// and what is called, sent, marked and finished is the telegram as it
+// stands on disk, whatever the operator changed while it waited or while
+// it was being called.
 
 #include "tests/channel/ChannelRig.h"
 #include "tests/channel/OutgoingCalls.h"
 
 #include "engine/OutgoingListing.h"
 #include "engine/OutgoingTelegrams.h"
+#include "support/FailureCodes.h"
+#include "tests/engine/FakeDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,16 @@ const QString kStations = QStringLiteral("station 2345 <_2345 XYZ\n"
                                          "do answerback\n");
 const QString kTelegramA = QStringLiteral("|#8-2345(2345 XYZ)\r\n|#8-2346(2346 ABC)\r\nTELEGRAM A\r\n");
 const QString kOther = QStringLiteral("|#8-2347(2347 DEF)\r\nOTHER TELEGRAM\r\n");
+
+// The stations the terminal was connected to, in order.
+QStringList StationsCalled(ChannelRig& c)
+{
+    QStringList called;
+    for (const TranscriptLine& l : ReadableTranscript(c.Transcript()))
+        if (l.what.startsWith(QLatin1String("connect ")))
+            called << l.what.mid(8);
+    return called;
+}
 
 TEST(OutgoingSelection, ADoneMarkWrittenDuringALongScanHandsOverOneDestinationThatStaysWithItsCall)
 {
@@ -111,6 +126,118 @@ TEST(OutgoingSelection, ADoneMarkWrittenDuringALongScanHandsOverOneDestinationTh
         if (name != trsA && name.endsWith(".TLG")) {
             EXPECT_EQ(c.OutFile(1, name), kOther) << name.toStdString();
         }
+    }
+}
+
+TEST(OutgoingSelection, ATelegramWaitingForTheDirectoryIsCalledAsItStandsWhenTheDirectoryOpens)
+{
+    struct Case {
+        const char* what;
+        const char* edited;  // the telegram as the operator leaves it while it waits; null: deleted
+        const char* station; // the station called once the directory opens; "": none
+        const char* text;    // what it is sent
+    };
+    const Case cases[] = {
+        {"deleted", nullptr, "", ""},
+        {"number corrected", "|#8-2346(2346 ABC)\r\nTELEGRAM A\r\n", "2346", "TELEGRAM A"},
+        {"text corrected", "|#8-2345(2345 XYZ)\r\nTELEGRAM B\r\n", "2345", "TELEGRAM B"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ChannelRig c;
+        c.AddChannel(1, kStations);
+        c.rig.modes.Set([](TDriverModes& m) { m.ScanPeriod = 1; });
+        FakeDirectory directory;
+        directory.closed = true; // subscribers being imported
+        c.rig.configure = [&](ScannerEnvironment& env) { env.Directory = &directory; };
+        c.PutTelegram(1, "TEL00001.TLG", "|#8-2345(2345 XYZ)\r\nTELEGRAM A\r\n");
+        c.Start();
+        // The number waits for the directory; the operator changes the telegram meanwhile.
+        ASSERT_TRUE(c.RunUntil([&] { return directory.lookups > 0; }, 60000));
+        c.Advance(2000);
+        const QString path = c.OutDir() + "/TEL00001.TLG";
+        if (row.edited)
+            c.PutTelegram(1, "TEL00001.TLG", QString::fromUtf8(row.edited));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        c.Advance(2000);
+        ASSERT_TRUE(StationsCalled(c).isEmpty());
+        directory.closed = false;
+
+        if (!row.edited) {
+            const QString dropped = QStringLiteral("Канал 1: [Файл \"%1\" удален: он больше не обрабатывается]").arg(path);
+            EXPECT_TRUE(c.RunUntil([&] { return !c.LogWith(dropped).isEmpty(); }, 60000));
+            c.Advance(60000);
+            EXPECT_EQ(StationsCalled(c), QStringList());
+            EXPECT_EQ(ChannelRig::Files(c.OutDir()), QStringList());
+            EXPECT_EQ(c.LogWith(dropped).size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(c.RunUntil([&] { return ChannelRig::Files(c.OutDir()).contains("TEL00001.TRS"); }, 300000));
+        EXPECT_EQ(StationsCalled(c), QStringList{row.station});
+        const QString sent = TextSentTo(c, row.station);
+        EXPECT_TRUE(sent.contains(row.text)) << sent.toStdString();
+        EXPECT_EQ(c.OutFile(1, "TEL00001.TRS"), QString::fromUtf8(row.edited).replace("|#", "|*"));
+    }
+}
+
+TEST(OutgoingSelection, ATelegramEditedDuringItsCallIsContinuedAndFinishedAsItStands)
+{
+    struct Case {
+        const char* what;
+        const char* givenUp; // a number blocked for good before the call; "": none
+        const char* edited;  // the telegram as the operator leaves it during the call to 8-2345
+        QStringList called;  // the stations called, in order
+        const char* text;    // what the last of them is sent
+        const char* trs;     // the telegram at its end
+        const char* gone;    // the number the log names as no longer in the telegram at its call's end; "": none
+    };
+    const Case cases[] = {
+        {"the next number corrected", "", "|#8-2345(2345 XYZ)\r\n|#8-2347(2347 DEF)\r\nTELEGRAM B\r\n",
+         {"2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", ""},
+        {"the next number, given up, corrected", "8-2346", "|#8-2345(2345 XYZ)\r\n|#8-2347(2347 DEF)\r\nTELEGRAM B\r\n",
+         {"2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", ""},
+        {"the number called corrected", "", "|#8-2347(2347 DEF)\r\n|#8-2346(2346 ABC)\r\nTELEGRAM A\r\n",
+         {"2345", "2347", "2346"}, "TELEGRAM A", "|*8-2347(2347 DEF)\r\n|*8-2346(2346 ABC)\r\nTELEGRAM A\r\n", "8-2345"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ChannelRig c;
+        c.AddChannel(1, kStations);
+        c.rig.modes.Set([](TDriverModes& m) { m.ScanPeriod = 1; });
+        c.PutTelegram(1, "TEL00001.TLG", kTelegramA);
+        c.Start();
+        TTxChannelDriver& d = c.Driver();
+        if (*row.givenUp) {
+            const ListsBusyLock lock;
+            auto bad = std::make_unique<TBadNumObject>();
+            bad->Reason = FailureCodes::Np;
+            BadNumbers->Add(QString::fromLatin1(row.givenUp), std::move(bad));
+        }
+        ASSERT_TRUE(c.RunUntil(
+            [&] {
+                if (c.StepName() == ChannelRig::kIdle)
+                    return false;
+                EngineLock lock(d.Mutex());
+                return d.ConnectionKind == 2;
+            },
+            60000))
+            << "the call to 8-2345";
+        c.PutTelegram(1, "TEL00001.TLG", QString::fromUtf8(row.edited));
+
+        ASSERT_TRUE(c.RunUntil([&] { return ChannelRig::Files(c.OutDir()).filter(".TLG").isEmpty(); }, 600000))
+            << ChannelRig::Files(c.OutDir()).join(' ').toStdString();
+        EXPECT_EQ(StationsCalled(c), row.called);
+        const QString sent = TextSentTo(c, row.called.back());
+        EXPECT_TRUE(sent.contains(row.text)) << sent.toStdString();
+        EXPECT_EQ(ChannelRig::Files(c.OutDir()).filter(".TRS"), QStringList{"TEL00001.TRS"});
+        EXPECT_EQ(c.OutFile(1, "TEL00001.TRS"), QString::fromUtf8(row.trs));
+        QStringList gone;
+        if (*row.gone)
+            gone << QStringLiteral("Канал 1: [Файл \"%1\" изменен во время передачи: номера %2 в нем больше нет, "
+                                   "отметка не записана]")
+                        .arg(c.OutDir() + "/TEL00001.TLG", QString::fromLatin1(row.gone));
+        EXPECT_EQ(c.LogWith("изменен во время передачи"), gone);
     }
 }
 

@@ -7,8 +7,8 @@
 // themselves, as the protocol elements would.
 
 #include "engine/JournalNotifier.h"
-#include "engine/SubscriberLookup.h"
 #include "tests/engine/EngineRig.h"
+#include "tests/engine/FakeDirectory.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QCoreApplication>
@@ -20,27 +20,6 @@
 #include <vector>
 
 namespace korvane::test {
-
-// A directory of subscribers by number; Unavailable while Closed.
-class FakeDirectory final : public SubscriberLookup {
-public:
-    Result LocateSubscriber(const QString& number, SubscriberRecord& record, QString& error) override
-    {
-        ++lookups;
-        if (closed) {
-            error = QStringLiteral("Набор данных закрыт");
-            return Result::Unavailable;
-        }
-        const auto it = subscribers.find(number);
-        if (it == subscribers.end())
-            return Result::NotFound;
-        record = it->second;
-        return Result::Found;
-    }
-    std::map<QString, SubscriberRecord> subscribers;
-    bool closed = false;
-    int lookups = 0;
-};
 
 class FileWorkRig {
 public:

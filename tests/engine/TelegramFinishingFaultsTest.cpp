@@ -1,8 +1,9 @@
 // The outgoing telegrams when the disk refuses: a done mark that cannot be
 // saved, a .TRS that cannot be appended to, a .TLG that cannot be deleted or
-// renamed, a telegram deleted while it is being called, and the pair that a
-// rename by link and unlink leaves behind when it is cut. Every failure
-// keeps the telegram in one state, is logged once and is tried again.
+// renamed, a telegram deleted while it is being called, a new telegram put
+// under the name of one whose appending waits, and the pair that a rename by
+// link and unlink leaves behind when it is cut. Every failure keeps the
+// telegram in one state, is logged once and is tried again.
 
 #include "tests/engine/FileWorkRig.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <string_view>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -223,6 +226,61 @@ TEST_F(TelegramFinishingFaults, ATelegramDeletedWhileBeingCalledStaysDeleted)
     EXPECT_FALSE(Chosen());
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
     EXPECT_EQ(f.LogWith("удален во время передачи").size(), 1);
+}
+
+TEST_F(TelegramFinishingFaults, ATelegramPutUnderTheNameOfOneWhoseAppendWaitsIsLeftForTheScan)
+{
+    struct Case {
+        const char* what;
+        bool crash; // the run dies after the old telegram's removal, before the work is saved
+    };
+    const Case cases[] = {{"the append waits for a full disk", false}, {"a crash after the removal", true}};
+    int n = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("TEL%1").arg(++n, 5, 10, QLatin1Char('0'));
+        Put(name + ".TRS", "|*1\r\nПРЕЖНЯЯ\r\n");
+        Put(name + ".TLG", "|*51234\r\nОТПРАВЛЕННАЯ\r\n");
+        bool removed = false;
+        const auto refuse = f.diskStep;
+        if (c.crash) {
+            f.diskStep = [&](const char* step, const QString& path) {
+                removed = removed || (std::string_view(step) == "remove" && path.endsWith(name + ".TLG"));
+                return !(removed && path.endsWith(".work"));
+            };
+        } else {
+            refused = name + ".TRS";
+            refusedStep = "append";
+        }
+        Scan(); // done: appended to its .TRS and deleted, by the pending work
+        // The operator puts a new telegram under the same name.
+        Put(name + ".TLG", "|#52222\r\nНОВАЯ\r\n");
+        if (c.crash) {
+            ASSERT_TRUE(removed);
+            f.diskStep = refuse;
+            f.Restart();
+        } else {
+            refused.clear();
+            f.rig.Advance(1100); // the append's next try
+        }
+        f.Tick();
+        EXPECT_EQ(Get(name + ".TRS"), "|*1\r\nПРЕЖНЯЯ\r\n|*51234\r\nОТПРАВЛЕННАЯ\r\n");
+        ASSERT_TRUE(Exists(name + ".TLG"));
+        EXPECT_EQ(Get(name + ".TLG"), "|#52222\r\nНОВАЯ\r\n");
+        EXPECT_EQ(f.LogWith(QStringLiteral("Канал 1: [Файл \"%1\" добавлен к \"%2\", но изменился после этого и не удален]")
+                                .arg(f.Out(name + ".TLG"), f.Out(name + ".TRS")))
+                      .size(),
+                  1);
+        // The scan finds it and calls its number.
+        d().RestartProtocol(); // out of the alarm of the refusal
+        for (int i = 0; i < 3 && !Chosen(); ++i)
+            Scan();
+        ASSERT_TRUE(Chosen());
+        EXPECT_EQ(d().Number, "52222");
+        EXPECT_EQ(d().TlgPath, f.Out(name + ".TLG"));
+        QFile::remove(f.Out(name + ".TLG"));
+        d().Outgoing().TlgPath.clear();
+    }
 }
 
 } // namespace

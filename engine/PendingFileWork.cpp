@@ -212,6 +212,13 @@ bool PendingFileWork::FinishCutConnection(int noiseLength)
     return true;
 }
 
+void PendingFileWork::Number(std::uint64_t next)
+{
+    for (FileWorkItem& i : items_)
+        if (i.serial == 0)
+            i.serial = next++;
+}
+
 bool PendingFileWork::Waiting(std::uint32_t doneBit) const
 {
     return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) { return i.doneBit == doneBit; });

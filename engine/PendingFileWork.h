@@ -50,6 +50,7 @@ struct FileWorkItem {
     std::uint32_t doneBit = 0; // the Events bit raised when the last item with it is done
     int notice = -1;           // a journal line: the journal-changed notice (0 transmit, 1 receive)
     // Not kept on disk:
+    std::uint64_t serial = 0; // which item it is, while the program runs (0: none given yet)
     std::uint64_t retryAt = 0;
     int failures = 0;  // the tries that failed in a row
     bool gone = false; // Mark: the telegram no longer stands
@@ -130,6 +131,9 @@ public:
     void Run(std::uint64_t now, const Outcome& outcome, int retryMs = 1000, const QString& only = {});
     static constexpr int QuickRetries = 10;
     static constexpr std::uint64_t MaxRetryMs = 60'000;
+
+    // Items without a serial get one, counting from Next on.
+    void Number(std::uint64_t next);
 
     bool Empty() const { return items_.empty(); }
     const std::list<FileWorkItem>& Items() const { return items_; }

@@ -1,6 +1,7 @@
 #include "engine/ChannelFileWork.h"
 
 #include "engine/DiskThread.h"
+#include "engine/WaitingWork.h"
 
 #include <algorithm>
 #include <deque>
@@ -9,11 +10,6 @@
 namespace korvane {
 
 namespace {
-
-bool Touches(const FileWorkItem& i, const QString& path)
-{
-    return i.path == path || (i.kind == FileWorkItem::Kind::Move && i.target == path);
-}
 
 // Serials of the items read from the work file, apart from those the main thread gives.
 constexpr std::uint64_t LoadedSerials = std::uint64_t(1) << 62;
@@ -184,34 +180,27 @@ bool ChannelFileWork::Changed() const
 
 bool ChannelFileWork::Waiting(std::uint32_t doneBit) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) { return i.doneBit == doneBit; });
+    return waiting::DoneBit(items_, doneBit);
 }
 
 bool ChannelFileWork::MarkWaiting(const QString& telegram) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind == FileWorkItem::Kind::Mark && i.path == telegram;
-    });
+    return waiting::Mark(items_, telegram);
 }
 
 bool ChannelFileWork::SettingWaiting(const QString& path, const QString& section, const QString& key) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind == FileWorkItem::Kind::Setting && i.path == path && i.target.compare(section, Qt::CaseInsensitive) == 0
-               && i.number.compare(key, Qt::CaseInsensitive) == 0;
-    });
+    return waiting::Setting(items_, path, section, key);
 }
 
 bool ChannelFileWork::FileWaiting(const QString& path) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind != FileWorkItem::Kind::Mark && i.kind != FileWorkItem::Kind::Setting && Touches(i, path);
-    });
+    return waiting::File(items_, path);
 }
 
 bool ChannelFileWork::ConnectionWaiting(const QString& connection) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) { return i.connection == connection; });
+    return waiting::Connection(items_, connection);
 }
 
 } // namespace korvane

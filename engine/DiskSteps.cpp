@@ -65,6 +65,16 @@ bool DiskSteps::SameFile(const QString& a, const QString& b)
 
 void DiskSteps::AppendAt(const QString& path, qint64 offset, const QByteArray& bytes) const
 {
+    Append(path, offset, bytes, true);
+}
+
+void DiskSteps::AppendWhole(const QString& path, qint64 offset, const QByteArray& bytes) const
+{
+    Append(path, offset, bytes, false);
+}
+
+void DiskSteps::Append(const QString& path, qint64 offset, const QByteArray& bytes, bool stepBetween) const
+{
     const qint64 size = SizeOf(path);
     qint64 at = size < 0 ? 0 : size;
     if (size > offset && offset >= 0) {
@@ -84,11 +94,12 @@ void DiskSteps::AppendAt(const QString& path, qint64 offset, const QByteArray& b
     // Only ever back to a length the file had before this block, never into what was there.
     bool ok = (size < 0 || at == size || ::ftruncate(fd, at) == 0) && ::lseek(fd, at, SEEK_SET) == at;
     // With a hook the block goes in two writes, so that a test can stop the process between them.
-    const qsizetype first = hook_ ? bytes.size() / 2 : bytes.size();
+    const qsizetype first = hook_ && stepBetween ? bytes.size() / 2 : bytes.size();
     ok = ok && WriteAll(fd, bytes.constData(), first);
     ok = ok && (first == bytes.size() || (Step("append-rest", path)
                                           && WriteAll(fd, bytes.constData() + first, bytes.size() - first)));
-    ok = ok && ::fsync(fd) == 0;
+    // The bytes and the length that makes them part of the file; nothing else of it.
+    ok = ok && ::fdatasync(fd) == 0;
     if (!ok) {
         (void)!::ftruncate(fd, at); // nothing of a block that did not fit stays behind
         if (size < 0)

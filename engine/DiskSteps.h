@@ -36,6 +36,9 @@ public:
     // by someone else meanwhile) gets them at its end. A write that fails
     // leaves the file at the length it had before. Throws FileError.
     void AppendAt(const QString& path, qint64 offset, const QByteArray& bytes) const;
+    // The same in one write, never cut by a step of its own between its
+    // halves: a piece that is whole or not there (the work file's saves).
+    void AppendWhole(const QString& path, qint64 offset, const QByteArray& bytes) const;
     // Path := Data through the safe writer; the old file stays on failure. Throws FileError.
     void Replace(const QString& path, const QByteArray& data) const;
     // From renamed to To unless To exists (never replacing a file). Where
@@ -51,6 +54,9 @@ public:
 
 private:
     bool Step(const char* step, const QString& path) const;
+    // StepBetween: with a hook, the bytes go in two writes with the step
+    // "append-rest" between them.
+    void Append(const QString& path, qint64 offset, const QByteArray& bytes, bool stepBetween) const;
 
     DiskStepHook hook_;
 };

@@ -12,6 +12,7 @@
 namespace korvane {
 
 class Clock;
+class DiskThread;
 class JournalNotifier;
 class MessageBox;
 class SubscriberLookup;
@@ -48,6 +49,9 @@ struct EngineEnvironment {
     // Passed before every disk step of the record and telegram work; empty:
     // none (tests fail steps or stop the process there).
     DiskStepHook DiskStep;
+    // The thread the channels' disk work runs on, in the order it is
+    // queued; null: the file tick does it itself (tests that step it).
+    DiskThread* Disk = nullptr;
 
     void Log(const QString& line) const;
 };

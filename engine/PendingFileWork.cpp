@@ -1,6 +1,7 @@
 #include "engine/PendingFileWork.h"
 
 #include "engine/OutgoingTelegrams.h"
+#include "engine/WaitingWork.h"
 #include "engine/WorkFileFormat.h"
 #include "support/FileError.h"
 #include "support/OemText.h"
@@ -14,11 +15,6 @@
 namespace korvane {
 
 namespace {
-
-bool Touches(const FileWorkItem& i, const QString& path)
-{
-    return i.path == path || (i.kind == FileWorkItem::Kind::Move && i.target == path);
-}
 
 // How long work that failed Failures times in a row waits before its next try.
 std::uint64_t RetryWait(int failures, int retryMs)
@@ -46,6 +42,8 @@ bool PendingFileWork::Load()
     const bool read = f.error() == QFileDevice::NoError;
     f.close();
     WorkFileContent content = ReadWorkFileText(bytes);
+    // The next save goes behind what was read, when the file ends there.
+    fileSize_ = read && content.whole && content.end == bytes.size() ? content.end : -1;
     items_ = std::move(content.items);
     for (FileWorkItem& i : items_)
         i.held = true;
@@ -125,10 +123,22 @@ bool PendingFileWork::Save(QString* error)
         // Nothing waits: no file is left behind.
         if (DiskSteps::SizeOf(file_) >= 0 && !disk_.Remove(file_))
             return failed(FileError::writeFailed(file_).message());
+        fileSize_ = -1;
         return Saved();
     }
+    const QByteArray text = WorkFileText(connection_, items_);
     try {
-        disk_.Replace(file_, WorkFileText(connection_, items_));
+        // Behind the saves before it, with one forced write of the file, as
+        // long as the file is ours as we left it and has not grown too long;
+        // else written anew through the safe writer (the file and its folder).
+        if (fileSize_ >= 0 && fileSize_ + text.size() <= RewriteAt && DiskSteps::SizeOf(file_) == fileSize_) {
+            disk_.AppendWhole(file_, fileSize_, text);
+            fileSize_ += text.size();
+        } else {
+            fileSize_ = -1;
+            disk_.Replace(file_, text);
+            fileSize_ = text.size();
+        }
     } catch (const FileError& e) {
         return failed(e.message());
     }
@@ -212,36 +222,36 @@ bool PendingFileWork::FinishCutConnection(int noiseLength)
     return true;
 }
 
+void PendingFileWork::Number(std::uint64_t next)
+{
+    for (FileWorkItem& i : items_)
+        if (i.serial == 0)
+            i.serial = next++;
+}
+
 bool PendingFileWork::Waiting(std::uint32_t doneBit) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) { return i.doneBit == doneBit; });
+    return waiting::DoneBit(items_, doneBit);
 }
 
 bool PendingFileWork::MarkWaiting(const QString& telegram) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind == FileWorkItem::Kind::Mark && i.path == telegram;
-    });
+    return waiting::Mark(items_, telegram);
 }
 
 bool PendingFileWork::SettingWaiting(const QString& path, const QString& section, const QString& key) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind == FileWorkItem::Kind::Setting && i.path == path && i.target.compare(section, Qt::CaseInsensitive) == 0
-               && i.number.compare(key, Qt::CaseInsensitive) == 0;
-    });
+    return waiting::Setting(items_, path, section, key);
 }
 
 bool PendingFileWork::FileWaiting(const QString& path) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) {
-        return i.kind != FileWorkItem::Kind::Mark && i.kind != FileWorkItem::Kind::Setting && Touches(i, path);
-    });
+    return waiting::File(items_, path);
 }
 
 bool PendingFileWork::ConnectionWaiting(const QString& connection) const
 {
-    return std::any_of(items_.begin(), items_.end(), [&](const FileWorkItem& i) { return i.connection == connection; });
+    return waiting::Connection(items_, connection);
 }
 
 bool PendingFileWork::Eligible(std::list<FileWorkItem>::const_iterator it, std::uint64_t now) const
@@ -249,7 +259,7 @@ bool PendingFileWork::Eligible(std::list<FileWorkItem>::const_iterator it, std::
     if (it->retryAt > now)
         return false;
     for (auto e = items_.begin(); e != it; ++e) {
-        if (Touches(*e, it->path) || (it->kind == FileWorkItem::Kind::Move && Touches(*e, it->target)))
+        if (waiting::Touches(*e, it->path) || (it->kind == FileWorkItem::Kind::Move && waiting::Touches(*e, it->target)))
             return false; // one file's work in the order it was taken
         // A number is marked done (a setting written) after its record and
         // journal line, and a journal line names a record only once the
@@ -291,7 +301,7 @@ void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs
     if (loadedUnsaved_)
         Save();
     const auto taken = [&](std::list<FileWorkItem>::const_iterator it) {
-        return !it->held && (only.isEmpty() || Touches(*it, only)) && Eligible(it, now);
+        return !it->held && (only.isEmpty() || waiting::Touches(*it, only)) && Eligible(it, now);
     };
     for (auto it = items_.begin(); it != items_.end(); ++it)
         if (taken(it)) {

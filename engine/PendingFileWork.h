@@ -5,8 +5,9 @@
 // under the name its end gave it, done marks to write into telegrams,
 // settings to write into the INI file once a connection is on disk, and
 // the connection in progress with the text it has collected so far. All of
-// it is kept in a small file of the channel (through the safe writer)
-// before any of it touches the record files, and a connection's text often
+// it is kept in a small file of the channel before any of it touches the
+// record files (each save appended to the ones before with one forced
+// write, the file written anew through the safe writer when it has grown), and a connection's text often
 // enough that a crash loses none of the work and no more than the last
 // second of text: the next start finds the file and finishes the work, and
 // gives a connection that the crash cut its end (an unfinished record with
@@ -19,7 +20,8 @@
 // check value, and ends with their count (WorkFileFormat.h): one that is
 // cut or damaged is kept aside, and what can be read of it is finished.
 //
-// Main thread only, engine lock not held.
+// One thread at a time: the disk thread's, through ChannelFileWork (or the
+// file tick's, where there is no disk thread); engine lock not held.
 
 #include "engine/DiskSteps.h"
 
@@ -50,6 +52,7 @@ struct FileWorkItem {
     std::uint32_t doneBit = 0; // the Events bit raised when the last item with it is done
     int notice = -1;           // a journal line: the journal-changed notice (0 transmit, 1 receive)
     // Not kept on disk:
+    std::uint64_t serial = 0; // which item it is, while the program runs (0: none given yet)
     std::uint64_t retryAt = 0;
     int failures = 0;  // the tries that failed in a row
     bool gone = false; // Mark: the telegram no longer stands
@@ -100,6 +103,9 @@ public:
     // never twice in one round (Run).
     bool Save(QString* error = nullptr);
     bool Changed() const { return changed_; }
+    // A save is appended to the file (one forced write) while the file stays
+    // under this size; past it the file is written anew (two).
+    static constexpr qint64 RewriteAt = 256 * 1024;
 
     void Add(FileWorkItem item);
     // The connection in progress (an empty id: none).
@@ -130,6 +136,9 @@ public:
     void Run(std::uint64_t now, const Outcome& outcome, int retryMs = 1000, const QString& only = {});
     static constexpr int QuickRetries = 10;
     static constexpr std::uint64_t MaxRetryMs = 60'000;
+
+    // Items without a serial get one, counting from Next on.
+    void Number(std::uint64_t next);
 
     bool Empty() const { return items_.empty(); }
     const std::list<FileWorkItem>& Items() const { return items_; }
@@ -163,7 +172,8 @@ private:
     ConnectionInProgress connection_;
     bool changed_ = false;
     Damage damage_;
-    bool loadedUnsaved_ = false;     // what Load read is not yet in the file as it stands here
+    bool loadedUnsaved_ = false;
+    qint64 fileSize_ = -1;           // the file's length as the last save left it; -1: to be written anew     // what Load read is not yet in the file as it stands here
     std::uint64_t round_ = 1;        // the current round (Run begins the next)
     std::uint64_t now_ = 0;          // the clock of the current round
     int retryMs_ = 1000;             // its RetryMs

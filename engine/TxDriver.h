@@ -19,6 +19,7 @@
 #include "engine/EngineEnvironment.h"
 #include "engine/FileWorkQueue.h"
 #include "engine/OutgoingTelegrams.h"
+#include "engine/ChannelFileWork.h"
 #include "engine/PendingFileWork.h"
 #include "engine/ReceiveBuffers.h"
 #include "engine/ReceivedText.h"
@@ -490,10 +491,16 @@ private:
     void NoteChunkHandedOver();
     void WriteChannelLines();
     void SaveTlgRecNoIfPending();
-    PendingFileWork& Work();
+    ChannelFileWork& Work();
     // The first file tick: temporaries of cut writes removed, the work a
-    // crash left finished (a cut connection gets its end).
+    // crash left read (on the disk thread, like all the work's disk steps).
     void RecoverFileWork();
+    // Once what a former run left is read: a cut connection's number is
+    // never given again, its done marks are known to the outgoing scan.
+    void SettleRecoveredWork();
+    // What the disk thread's rounds did: done bits, journal notices, the
+    // folder browser, done marks, and failures for the alarm.
+    void SettleRecordWork();
     // Under the engine lock: what the line side asked for, into the pending work.
     void TakeRecordWork();
     void RunRecordWork();
@@ -514,7 +521,9 @@ private:
 
     EngineEnvironment env_;
     std::unique_ptr<TelegramNumbering> numbering_;
-    FileWorkQueue fileWork_;
+    // Shared with the disk thread, which runs it.
+    std::shared_ptr<FileWorkQueue> fileWork_ = std::make_shared<FileWorkQueue>();
+    bool queuedWorkRunning_ = false; // a run of fileWork_ is queued on the disk thread
     std::unique_ptr<OutgoingTelegrams> outgoing_ = std::make_unique<OutgoingTelegrams>(*this);
     std::unique_ptr<AdapterExchange> adapterExchange_;
     QByteArray codes_; // conversion buffers, kept to spare allocations
@@ -526,8 +535,11 @@ private:
     // file takes less than the rest of that second (some 0.2 s, with one
     // file tick).
     static constexpr std::uint64_t PartSaveInterval = 750; // ms
-    std::unique_ptr<PendingFileWork> work_;
+    std::unique_ptr<ChannelFileWork> work_;
     bool recovered_ = false;
+    bool recoveryRead_ = false; // what a former run left has been read and taken
+    // Telegrams the work has moved to their .TRS, until MoveTelegramByWork hears of it.
+    QSet<QString> movedTelegrams_;
     // The connection whose blocks were taken last, and the file they went to.
     QString recordConn_;
     QString recordPath_;

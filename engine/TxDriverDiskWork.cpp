@@ -1,15 +1,17 @@
-// Disk work the driver's line side asks for: done by the file tick on the
-// main thread, without the engine lock.
+// Disk work the driver's line side asks for: queued where the channel's
+// disk steps run (the disk thread, or the file tick itself when there is
+// none), without the engine lock.
 
 #include "engine/TxDriver.h"
 
+#include "engine/DiskThread.h"
 #include "support/FileError.h"
 
 namespace korvane {
 
 void TTxChannelDriver::QueueFileWork(FileWorkQueue::Work work, int lane)
 {
-    fileWork_.Post(std::move(work), lane);
+    fileWork_->Post(std::move(work), lane);
 }
 
 void TTxChannelDriver::QueueLogLine(const QString& line)
@@ -17,22 +19,57 @@ void TTxChannelDriver::QueueLogLine(const QString& line)
     QueueFileWork([env = env_, line] { env.Log(line); }, FileWorkLane::Log);
 }
 
-void TTxChannelDriver::RunQueuedFileWork()
+namespace {
+
+// One run of the queue; the first failure's message, empty when none.
+QString RunQueue(FileWorkQueue& queue)
 {
     try {
-        fileWork_.Run();
-        if (!failuresLogged_.isEmpty())
-            failuresLogged_.remove(QStringLiteral("queued"));
+        queue.Run();
     } catch (const FileError& e) {
-        // Kept for the next tick; the driver's other file work goes on.
-        FileWorkFailed(QStringLiteral("queued"), e.message(), false);
+        return e.message();
     } catch (const std::exception& e) {
-        FileWorkFailed(QStringLiteral("queued"), QString::fromUtf8(e.what()), false);
+        return QString::fromUtf8(e.what());
     }
+    return {};
+}
+
+} // namespace
+
+void TTxChannelDriver::RunQueuedFileWork()
+{
+    const auto settle = [this](const QString& failure) {
+        if (failure.isEmpty()) {
+            if (!failuresLogged_.isEmpty())
+                failuresLogged_.remove(QStringLiteral("queued"));
+        } else {
+            // Kept for the next tick; the driver's other file work goes on.
+            FileWorkFailed(QStringLiteral("queued"), failure, false);
+        }
+    };
+    if (!env_.Disk) {
+        settle(RunQueue(*fileWork_));
+        return;
+    }
+    // One run at a time, on the disk thread; the next tick queues the next.
+    if (queuedWorkRunning_ || fileWork_->Empty())
+        return;
+    queuedWorkRunning_ = true;
+    Work().Post([queue = fileWork_] { return RunQueue(*queue); },
+                [this, settle](const QString& failure) {
+                    queuedWorkRunning_ = false;
+                    settle(failure);
+                });
 }
 
 void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailure)
 {
-    fileWork_.RunAll(onFailure);
+    if (!env_.Disk) {
+        fileWork_->RunAll(onFailure);
+        return;
+    }
+    // After everything the channel queued before; the driver may be gone by then.
+    env_.Disk->Post([queue = fileWork_, onFailure] { queue->RunAll(onFailure); });
 }
+
 } // namespace korvane

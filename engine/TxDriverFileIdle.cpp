@@ -9,7 +9,7 @@ namespace korvane {
 
 bool TTxChannelDriver::FileTickIdle()
 {
-    if (!recovered_)
+    if (!recovered_ || !recoveryRead_)
         return false;
     if (work_ && (!work_->Empty() || work_->Changed() || !work_->Connection().id.isEmpty()))
         return false;

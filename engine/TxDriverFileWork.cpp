@@ -23,6 +23,15 @@ void TTxChannelDriver::FileWork()
     WriteChannelLines();
     if (!recovered_)
         RecoverFileWork();
+    else if (!recoveryRead_)
+        SettleRecoveredWork();
+    if (!recoveryRead_) {
+        // Nothing new joins the work before what a former run left is known
+        // (the numbers a cut connection used are never given again).
+        if (logFailure_)
+            std::rethrow_exception(std::exchange(logFailure_, nullptr));
+        return;
+    }
 
     if (Events.take(DriverEvent::LoadAdapterProgram)) {
         const QFileInfo program(QDir(env_.ProgramFolder).filePath(QStringLiteral("TARVELOX.BIN")));

@@ -96,10 +96,10 @@ QString TTxChannelDriver::PendingWorkFile() const
     return QDir(folder).filePath(QStringLiteral(".korvane2-channel%1.work").arg(Channel));
 }
 
-PendingFileWork& TTxChannelDriver::Work()
+ChannelFileWork& TTxChannelDriver::Work()
 {
     if (!work_)
-        work_ = std::make_unique<PendingFileWork>(PendingWorkFile(), env_.DiskStep);
+        work_ = std::make_unique<ChannelFileWork>(PendingWorkFile(), env_.DiskStep, env_.Disk);
     return *work_;
 }
 
@@ -120,27 +120,36 @@ bool TTxChannelDriver::RecordWorkDone() const
 
 void TTxChannelDriver::SaveTlgRecNoIfPending()
 {
-    TelegramNumbering* numbers = nullptr;
     std::int32_t n = 0;
     {
         EngineLock lock(Mutex());
         if (!TlgRecNoSavePending)
             return;
         TlgRecNoSavePending = false;
-        numbers = &Numbering();
-        n = numbers->TlgRecNo;
+        n = Numbering().TlgRecNo;
     }
-    try {
-        numbers->SaveTlgRecNo(n); // touches only the INI file
-        failuresLogged_.remove(env_.IniFileName);
-    } catch (const FileError& e) {
-        // Kept and tried again on the next tick; the rest of the file work goes on.
-        {
-            EngineLock lock(Mutex());
-            TlgRecNoSavePending = true;
-        }
-        FileWorkFailed(env_.IniFileName, e.message());
-    }
+    // Queued before the reception's first block, so written before it.
+    Work().Post(
+        [numbers = Numbering(), n]() mutable -> QString {
+            try {
+                numbers.SaveTlgRecNo(n); // touches only the INI file
+            } catch (const FileError& e) {
+                return e.message();
+            }
+            return {};
+        },
+        [this](const QString& failure) {
+            if (failure.isEmpty()) {
+                failuresLogged_.remove(env_.IniFileName);
+                return;
+            }
+            // Kept and tried again on the next tick; the rest of the file work goes on.
+            {
+                EngineLock lock(Mutex());
+                TlgRecNoSavePending = true;
+            }
+            FileWorkFailed(env_.IniFileName, failure);
+        });
 }
 
 void TTxChannelDriver::LogQuietly(const QString& line) const
@@ -207,10 +216,11 @@ ConnectionInProgress TTxChannelDriver::CutConnection(const QString& id)
 namespace {
 
 // What was read of a damaged work file, in the log's words.
-QString RecoveredWork(const PendingFileWork& work, const PendingFileWork::Damage& damage)
+QString RecoveredWork(const std::vector<FileWorkItem>& read, const ConnectionInProgress& connectionRead,
+                      const PendingFileWork::Damage& damage)
 {
     int counts[5] = {}; // blocks, journal lines, moves, done marks, settings
-    for (const FileWorkItem& i : work.Items()) {
+    for (const FileWorkItem& i : read) {
         switch (i.kind) {
         case FileWorkItem::Kind::Append:
             ++counts[i.block ? 0 : 1];
@@ -233,7 +243,7 @@ QString RecoveredWork(const PendingFileWork& work, const PendingFileWork::Damage
         if (counts[k] > 0)
             items << QStringLiteral("%1 %2").arg(QString::fromUtf8(kinds[k])).arg(counts[k]);
     const QString connection = !damage.connectionRead         ? QStringLiteral("соединение в работе не прочитано")
-                               : work.Connection().id.isEmpty() ? QStringLiteral("соединения в работе не было")
+                               : connectionRead.id.isEmpty() ? QStringLiteral("соединения в работе не было")
                                                                 : QStringLiteral("соединение в работе");
     QString text = QStringLiteral("%1, записей %2").arg(connection).arg(damage.itemsRead);
     if (!items.isEmpty())
@@ -249,21 +259,29 @@ void TTxChannelDriver::RecoverFileWork()
     for (const QString& folder : {TransmDir, ReceiveDir, QFileInfo(PendingWorkFile()).absolutePath()})
         if (!folder.isEmpty())
             RemoveSafeWriteLeftovers(folder);
-    PendingFileWork& work = Work();
-    const bool found = work.Load();
-    const PendingFileWork::Damage& damage = work.LoadDamage();
+    Work().Load(NoiseChunkLength);
+    SettleRecoveredWork();
+}
+
+void TTxChannelDriver::SettleRecoveredWork()
+{
+    std::optional<ChannelFileWork::Loaded> loaded = Work().TakeLoaded();
+    if (!loaded)
+        return; // still being read
+    recoveryRead_ = true;
+    const PendingFileWork::Damage& damage = loaded->damage;
     if (damage.found)
         LogQuietly(QStringLiteral("Канал %1: [Файл работы канала %2 поврежден; %3; прочитано из него: %4]")
                        .arg(Channel)
-                       .arg(work.FileName(),
+                       .arg(Work().FileName(),
                             damage.keptAs.isEmpty() ? QStringLiteral("его копию сохранить не удалось, он остается "
                                                                      "на месте, пока она не будет сохранена")
                                                     : QStringLiteral("его копия сохранена как %1").arg(damage.keptAs),
-                            RecoveredWork(work, damage)));
-    if (!found)
+                            RecoveredWork(loaded->read, loaded->cut, damage)));
+    if (!loaded->found)
         return;
-    const ConnectionInProgress cut = work.Connection();
-    if (work.FinishCutConnection(NoiseChunkLength))
+    const ConnectionInProgress& cut = loaded->cut;
+    if (loaded->cutFinished)
         LogQuietly(QStringLiteral("Канал %1: [Соединение прервано сбоем программы; его запись закончена: %2]")
                      .arg(Channel)
                      .arg(cut.crashPath));
@@ -274,14 +292,14 @@ void TTxChannelDriver::RecoverFileWork()
             TlgRecNoSavePending = true;
         }
     }
-    for (const FileWorkItem& i : work.Items())
+    for (const FileWorkItem& i : loaded->items)
         if (i.kind == FileWorkItem::Kind::Mark)
             Outgoing().NoteDoneMarkWaiting({i.path, i.line, i.pos, i.number});
 }
 
 void TTxChannelDriver::TakeRecordWork()
 {
-    PendingFileWork& work = Work();
+    ChannelFileWork& work = Work();
     std::vector<FileWorkItem> items;
     std::uint32_t doneAtOnce = 0;
     bool succeeded = false;
@@ -389,34 +407,42 @@ void TTxChannelDriver::TakeRecordWork()
 
 void TTxChannelDriver::RunRecordWork()
 {
-    PendingFileWork& work = Work();
+    Work().Run(env_.Time->tickMs(), static_cast<int>(ChunkRetryInterval));
+    SettleRecordWork();
+}
+
+void TTxChannelDriver::SettleRecordWork()
+{
+    ChannelFileWork& work = Work();
     std::vector<std::pair<DoneMark, OutgoingTelegrams::MarkResult>> marks;
     QStringList folders;
-    PendingFileWork::Outcome outcome;
-    outcome.done = [&](const FileWorkItem& i) {
-        failuresLogged_.remove(i.path);
-        if (i.kind == FileWorkItem::Kind::Mark) {
-            using Result = OutgoingTelegrams::MarkResult;
-            marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number},
-                               i.gone ? Result::TelegramGone : i.numberGone ? Result::NumberGone : Result::Marked);
-            return;
+    for (const ChannelFileWork::Round& round : work.TakeRounds()) {
+        for (const FileWorkItem& i : round.done) {
+            failuresLogged_.remove(i.path);
+            if (i.kind == FileWorkItem::Kind::Mark) {
+                using Result = OutgoingTelegrams::MarkResult;
+                marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number},
+                                   i.gone ? Result::TelegramGone : i.numberGone ? Result::NumberGone : Result::Marked);
+                continue;
+            }
+            NoteSourceKept(i);
+            if (i.kind == FileWorkItem::Kind::Move && i.connection.isEmpty())
+                movedTelegrams_.insert(i.path);
+            const QString written = i.kind == FileWorkItem::Kind::Move ? i.target : i.path;
+            if ((i.block || i.kind == FileWorkItem::Kind::Move) && !folders.contains(QFileInfo(written).absolutePath()))
+                folders << QFileInfo(written).absolutePath();
+            if (i.notice >= 0 && env_.Journals)
+                env_.Journals->Post(Channel, i.notice);
+            if (i.doneBit && !work.Waiting(i.doneBit))
+                Events.raise(i.doneBit);
         }
-        NoteSourceKept(i);
-        const QString written = i.kind == FileWorkItem::Kind::Move ? i.target : i.path;
-        if ((i.block || i.kind == FileWorkItem::Kind::Move) && !folders.contains(QFileInfo(written).absolutePath()))
-            folders << QFileInfo(written).absolutePath();
-        if (i.notice >= 0 && env_.Journals)
-            env_.Journals->Post(Channel, i.notice);
-        if (i.doneBit && !work.Waiting(i.doneBit))
-            Events.raise(i.doneBit);
-    };
-    outcome.failed = [&](const FileWorkItem& i, const QString& message) { FileWorkFailed(i.path, message); };
-    work.Run(env_.Time->tickMs(), outcome, static_cast<int>(ChunkRetryInterval));
-    QString why;
-    if (!work.Save(&why))
-        FileWorkFailed(work.FileName(), why);
-    else
-        failuresLogged_.remove(work.FileName());
+        for (const auto& [item, message] : round.failed)
+            FileWorkFailed(item.path, message);
+        if (!round.saved)
+            FileWorkFailed(work.FileName(), round.saveError);
+        else
+            failuresLogged_.remove(work.FileName());
+    }
     if (env_.RefreshFolder)
         for (const QString& folder : std::as_const(folders))
             env_.RefreshFolder(folder);
@@ -426,8 +452,8 @@ void TTxChannelDriver::RunRecordWork()
 
 bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to)
 {
-    PendingFileWork& work = Work();
-    if (!work.FileWaiting(from)) {
+    ChannelFileWork& work = Work();
+    if (!work.FileWaiting(from) && !movedTelegrams_.contains(from)) {
         FileWorkItem move;
         move.kind = FileWorkItem::Kind::Move;
         move.path = from;
@@ -435,19 +461,9 @@ bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to
         move.offset = 0; // the whole file
         work.Add(move);
     }
-    bool done = false;
-    PendingFileWork::Outcome outcome;
-    outcome.done = [&](const FileWorkItem& i) {
-        failuresLogged_.remove(i.path);
-        NoteSourceKept(i);
-        done = done || i.path == from;
-    };
-    outcome.failed = [&](const FileWorkItem& i, const QString& message) { FileWorkFailed(i.path, message); };
-    work.Run(env_.Time->tickMs(), outcome, static_cast<int>(ChunkRetryInterval), from);
-    QString why;
-    if (!work.Save(&why))
-        FileWorkFailed(work.FileName(), why);
-    return done;
+    work.Run(env_.Time->tickMs(), static_cast<int>(ChunkRetryInterval), from);
+    SettleRecordWork();
+    return movedTelegrams_.remove(from);
 }
 
 bool TTxChannelDriver::LoadFirmware(const QString& path, std::int32_t size)

@@ -69,7 +69,10 @@ void TTxScanner::RunQueuedFileWork()
     logQueue_.RunAll({});
     for (auto& d : Drivers)
         if (d)
-            d->FinishQueuedFileWork([this] { Log(ExceptionLine(QStringLiteral("TTxScanner.Destroy"))); });
+            // Run where the channel's disk work runs, perhaps after the scanner is gone.
+            d->FinishQueuedFileWork([writeLog = env_.WriteLog] {
+                LogTo(writeLog, ExceptionLine(QStringLiteral("TTxScanner.Destroy")));
+            });
 }
 
 void TTxScanner::StopTimers()
@@ -92,9 +95,14 @@ TTxChannelDriver* TTxScanner::Driver(int channel) const
 
 void TTxScanner::Log(const QString& line)
 {
+    LogTo(env_.WriteLog, line);
+}
+
+void TTxScanner::LogTo(const std::function<void(const QString&)>& writeLog, const QString& line)
+{
     try {
         EngineEnvironment log;
-        log.WriteLog = env_.WriteLog;
+        log.WriteLog = writeLog;
         log.Log(line);
     } catch (...) {
         // A log that cannot be written must not stop the channels.
@@ -166,6 +174,7 @@ void TTxScanner::StartChannel(int c, const TChannelOptions& r)
     de.Journals = env_.Journals;
     de.RefreshFolder = env_.RefreshFolder;
     de.DiskStep = env_.DiskStep;
+    de.Disk = env_.Disk;
     auto d = std::make_unique<TTxChannelDriver>(de);
     d->SetChannel(static_cast<std::uint8_t>(c));
     d->ApplyOptions(r, *protocol);

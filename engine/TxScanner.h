@@ -67,6 +67,9 @@ struct ScannerEnvironment {
     SubscriberLookup* Directory = nullptr; // null: no subscriber is found
     JournalNotifier* Journals = nullptr;   // null: journal notices go nowhere
     DiskStepHook DiskStep;                 // before every disk step of the record work; empty: none
+    // Where the channels' disk work runs (kept, not owned; it outlives the
+    // scanner); null: on the file tick itself.
+    DiskThread* Disk = nullptr;
 };
 
 class TTxScanner : public QObject {
@@ -136,6 +139,8 @@ private:
     void QueueLog(const QString& line);
     // "== Исключение: %s [%s]" for the exception being handled.
     static QString ExceptionLine(const QString& method);
+    // Line to WriteLog (empty: the daily log); a failure is swallowed.
+    static void LogTo(const std::function<void(const QString&)>& writeLog, const QString& line);
     void StopTimers();
     // At the end: the log lines and the drivers' disk work still queued.
     void RunQueuedFileWork();

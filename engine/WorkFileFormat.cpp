@@ -235,20 +235,72 @@ QByteArray WorkFileText(const ConnectionInProgress& connection, const std::list<
     return text;
 }
 
+namespace {
+
+// A line of the text and where it ends (past its line feed; -1: it has none).
+struct Line {
+    QByteArray bytes;
+    qint64 end = -1;
+};
+
+QList<Line> LinesOf(const QByteArray& text)
+{
+    QList<Line> lines;
+    qint64 from = 0;
+    while (from < text.size()) {
+        const qint64 feed = text.indexOf('\n', from);
+        if (feed < 0) {
+            lines.push_back({text.mid(from), -1});
+            break;
+        }
+        if (feed > from)
+            lines.push_back({text.mid(from, feed - from), feed + 1});
+        from = feed + 1;
+    }
+    return lines;
+}
+
+WorkFileContent ReadSave(const QList<Line>& lines)
+{
+    QList<QByteArray> bytes;
+    for (const Line& line : lines)
+        bytes.push_back(line.bytes);
+    WorkFileContent out;
+    ReadCheckedLines(bytes, out);
+    if (out.whole)
+        out.end = lines.back().end;
+    return out;
+}
+
+} // namespace
+
 WorkFileContent ReadWorkFileText(const QByteArray& text)
 {
-    QList<QByteArray> lines = text.split('\n');
-    lines.removeAll(QByteArray());
-    WorkFileContent out;
+    const QList<Line> lines = LinesOf(text);
     // A file of this version has lines that pass their check; one of an
-    // earlier version has none.
+    // earlier version has none, and is written anew at the next save.
     const bool checked =
-        std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return ReadCheckedLine(l).has_value(); });
-    if (checked)
-        ReadCheckedLines(lines, out);
-    else
-        ReadEarlierLines(lines, out);
-    return out;
+        std::any_of(lines.begin(), lines.end(), [](const Line& l) { return ReadCheckedLine(l.bytes).has_value(); });
+    if (!checked) {
+        QList<QByteArray> bytes;
+        for (const Line& line : lines)
+            bytes.push_back(line.bytes);
+        WorkFileContent out;
+        ReadEarlierLines(bytes, out);
+        return out;
+    }
+    // The saves one after the other, each ended by its count; the last is
+    // the work (one not ended is cut or damaged: what can be read of it).
+    QList<QList<Line>> saves{{}};
+    for (const Line& line : lines) {
+        saves.back().push_back(line);
+        const std::optional<Checked> c = ReadCheckedLine(line.bytes);
+        if (c && c->object.contains(u"end"))
+            saves.push_back({});
+    }
+    if (saves.back().isEmpty())
+        saves.pop_back();
+    return ReadSave(saves.back());
 }
 
 } // namespace korvane

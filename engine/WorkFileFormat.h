@@ -14,6 +14,11 @@
 // a line is never taken twice; the rest is read. Files of earlier versions
 // (JSON lines ending in a count of the items, or the whole work as one JSON
 // object) are read as well, without those checks.
+//
+// A save may be appended to the saves before it, each beginning again with
+// its line 1 and ending with its own count: the last one is the work, and
+// what is not whole in it is damage. (A save is appended in one write, so
+// that a stop never leaves half of one.)
 
 #include "engine/PendingFileWork.h"
 
@@ -28,6 +33,9 @@ struct WorkFileContent {
     std::list<FileWorkItem> items;
     bool connectionRead = false;
     bool whole = false; // nothing missing, changed, twice or cut
+    // Where the save read ends: the next save may be appended there. -1:
+    // the file is to be written anew (an earlier version's, a damaged one).
+    qint64 end = -1;
 };
 
 QByteArray WorkFileText(const ConnectionInProgress& connection, const std::list<FileWorkItem>& items);

@@ -486,7 +486,7 @@ void AdapterExchange::FetchTelegram(const QByteArray& reply)
     markQueued_ = false;
 }
 
-void AdapterExchange::QueueFiledMark(PendingFileWork& work)
+void AdapterExchange::QueueFiledMark(ChannelFileWork& work)
 {
     std::vector<FileWorkItem> items;
     {
@@ -508,7 +508,7 @@ void AdapterExchange::QueueFiledMark(PendingFileWork& work)
         work.Add(std::move(item));
 }
 
-void AdapterExchange::SettleFiledMark(const PendingFileWork& work)
+void AdapterExchange::SettleFiledMark(const ChannelFileWork& work)
 {
     const AdapterFiledMark mark(d_.Channel, d_.Environment().IniFileName);
     {

@@ -44,7 +44,7 @@
 
 namespace korvane {
 
-class PendingFileWork;
+class ChannelFileWork;
 class TTxChannelDriver;
 
 class AdapterExchange {
@@ -100,13 +100,13 @@ public:
     // Work runs: the mark of a telegram whose record and journal line Work
     // has just taken on joins them, and the clearing of the mark of a
     // telegram deleted in the adapter joins Work too.
-    void QueueFiledMark(PendingFileWork& work);
+    void QueueFiledMark(ChannelFileWork& work);
     // ... and after it has run: the fetched telegram counts as filed once
     // Work holds nothing of its connection any more (its record, journal
     // line and mark on disk); until then the exchange waits, the telegram
     // kept in the adapter. The mark a new exchange asks for is read once
     // no change of it waits in Work.
-    void SettleFiledMark(const PendingFileWork& work);
+    void SettleFiledMark(const ChannelFileWork& work);
     // The file tick has a part of the filed mark to do: a mark or its
     // clearing to queue, a fetched telegram not yet filed, or a mark asked
     // for and not yet read (engine lock held).

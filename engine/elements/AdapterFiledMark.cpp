@@ -1,6 +1,7 @@
 #include "engine/elements/AdapterFiledMark.h"
 
 #include "engine/AdapterStatus.h"
+#include "engine/ChannelFileWork.h"
 #include "engine/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "protocols/TxProtoc.h"
@@ -52,6 +53,11 @@ FileWorkItem AdapterFiledMark::SaveAfter(const QByteArray& header, const QString
     item.number = kFiledKey;
     item.bytes = Value(header).toUtf8();
     return item;
+}
+
+bool AdapterFiledMark::Waiting(const ChannelFileWork& work) const
+{
+    return work.SettingWaiting(iniFileName_, ChannelSectionName(channel_), kFiledKey);
 }
 
 bool AdapterFiledMark::Waiting(const PendingFileWork& work) const

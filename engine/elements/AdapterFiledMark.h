@@ -6,6 +6,7 @@
 namespace korvane {
 
 struct FileWorkItem;
+class ChannelFileWork;
 class PendingFileWork;
 
 // The header of the telegram last filed from a channel's TARVELOX-01 adapter
@@ -34,7 +35,9 @@ public:
     // The pending work that marks Header (empty: no mark) once everything of
     // Connection (empty: nothing) before it is on disk.
     FileWorkItem SaveAfter(const QByteArray& header, const QString& connection) const;
-    // A change of the mark still waits in Work.
+    // A change of the mark still waits in Work (the main thread's view of
+    // it, or the work itself).
+    bool Waiting(const ChannelFileWork& work) const;
     bool Waiting(const PendingFileWork& work) const;
 
 private:

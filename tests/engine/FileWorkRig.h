@@ -23,7 +23,8 @@ namespace korvane::test {
 
 class FileWorkRig {
 public:
-    explicit FileWorkRig(std::function<void(TChannelOptions&)> options = {})
+    // Disk: where the channel's disk work runs; null: on the file tick itself.
+    explicit FileWorkRig(std::function<void(TChannelOptions&)> options = {}, DiskThread* disk = nullptr)
     {
         rig.catalog = MakeCatalog({{QStringLiteral("Анализ состояния приема"), "TTxCheckInputLine", nullptr, nullptr}});
         rig.set = MakeSet({{"Ожидание", QStringLiteral("Анализ состояния приема"), {}}});
@@ -40,6 +41,7 @@ public:
         env.Directory = &directory;
         env.RefreshFolder = [this](const QString& folder) { refreshed << folder; };
         env.DiskStep = [this](const char* step, const QString& path) { return !diskStep || diskStep(step, path); };
+        env.Disk = disk;
         QObject::connect(&journals, &JournalNotifier::JournalChanged,
                          [this](int channel, int kind) { notices.emplace_back(channel, kind); });
         rig.scanner = std::make_unique<TTxScanner>(env);

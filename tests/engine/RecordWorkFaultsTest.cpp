@@ -303,7 +303,7 @@ TEST_F(RecordWorkFaults, AFullDiskBacksTheWorkFileOffAsItsItemsAndOneSuccessTrie
     int saves = 0;
     int appends = 0;
     f.diskStep = [&](const char* step, const QString& path) {
-        if (path == workFile && std::strcmp(step, "replace") == 0)
+        if (path == workFile && (std::strcmp(step, "replace") == 0 || std::strcmp(step, "append") == 0))
             ++saves;
         if (std::strcmp(step, "append") == 0)
             ++appends;
@@ -351,7 +351,7 @@ TEST_F(RecordWorkFaults, TheTextOfAConnectionIsKeptSoThatAKillLosesNoMoreThanThe
     const QString workFile = d().PendingWorkFile();
     std::vector<std::uint64_t> writes;
     f.diskStep = [&](const char* step, const QString& path) {
-        if (path == workFile && std::strcmp(step, "replace") == 0)
+        if (path == workFile && (std::strcmp(step, "replace") == 0 || std::strcmp(step, "append") == 0))
             writes.push_back(f.rig.clock.tickMs());
         return true;
     };

@@ -3,6 +3,7 @@
 
 #include "engine/ChannelWindowCodes.h"
 #include "engine/ChannelWindowState.h"
+#include "engine/DiskThread.h"
 #include "engine/JournalNotifier.h"
 #include "engine/TelegramNumbering.h"
 #include "platform/Clock.h"
@@ -221,6 +222,9 @@ void TMainForm::RestartChannels()
     };
     se.Directory = &lookup_;
     se.Journals = journals_.get();
+    if (!disk_)
+        disk_ = std::make_unique<DiskThread>();
+    se.Disk = disk_.get();
     scanner_ = std::make_unique<TTxScanner>(std::move(se), this);
     Scanner = scanner_.get();
     // A set that could not be loaded starts no channel.
@@ -686,6 +690,9 @@ void TMainForm::FormDestroy()
     // thread) and goes before the store whose set it runs and the log.
     Scanner = nullptr;
     scanner_.reset();
+    // What the channels queued for the disk is written before the program
+    // ends, and before the log it may still write to goes.
+    disk_.reset();
     PortProbe_.reset();
     WriteIniAtExit();
     Protocol_.reset();

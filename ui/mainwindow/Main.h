@@ -1,6 +1,7 @@
 // The MDI main window, TMainForm, and what the program entry gives it.
 #pragma once
 
+#include "engine/DiskThread.h"
 #include "engine/TxScanner.h"
 #include "support/LogFile.h"
 #include "support/Profiler.h"
@@ -224,6 +225,8 @@ private:
     LateSubscriberLookup lookup_;
     LateTelegramPrinter printer_;
     std::function<void(const QString&)> refreshFolder_;
+    // The channels' disk work; outlives every scanner, which queue their work on it.
+    std::unique_ptr<DiskThread> disk_;
     std::unique_ptr<TTxScanner> scanner_;
     QPointer<TBadNumbersForm> BadNumbersForm_;
 

@@ -30,6 +30,15 @@ const QString kStations = QStringLiteral("station 2345 <_2345 XYZ\n"
 const QString kTelegramA = QStringLiteral("|#8-2345(2345 XYZ)\r\n|#8-2346(2346 ABC)\r\nTELEGRAM A\r\n");
 const QString kOther = QStringLiteral("|#8-2347(2347 DEF)\r\nOTHER TELEGRAM\r\n");
 
+// The channel is calling out: a transmission is under way, past the idle step.
+bool CallingOut(ChannelRig& c, TTxChannelDriver& d)
+{
+    if (c.StepName() == ChannelRig::kIdle)
+        return false;
+    EngineLock lock(d.Mutex());
+    return d.ConnectionKind == 2;
+}
+
 // The stations the terminal was connected to, in order.
 QStringList StationsCalled(ChannelRig& c)
 {
@@ -96,14 +105,7 @@ TEST(OutgoingSelection, ADoneMarkWrittenDuringALongScanHandsOverOneDestinationTh
     journalRefused = false;
     SetWait("8-2346", 0);
     d.RestartProtocol(); // out of the alarm of the last refusal
-    ASSERT_TRUE(c.RunUntil(
-        [&] {
-            if (c.StepName() == ChannelRig::kIdle)
-                return false;
-            EngineLock lock(d.Mutex());
-            return d.ConnectionKind == 2;
-        },
-        60000))
+    ASSERT_TRUE(c.RunUntil([&] { return CallingOut(c, d); }, 60000))
         << "the call to 8-2346";
     EXPECT_EQ(ChannelRig::Lines(pathA).value(0), "|*8-2345(2345 XYZ)");
     // Every other telegram could be called now; the call under way keeps its own.
@@ -214,14 +216,7 @@ TEST(OutgoingSelection, ATelegramEditedDuringItsCallIsContinuedAndFinishedAsItSt
             bad->Reason = FailureCodes::Np;
             BadNumbers->Add(QString::fromLatin1(row.givenUp), std::move(bad));
         }
-        ASSERT_TRUE(c.RunUntil(
-            [&] {
-                if (c.StepName() == ChannelRig::kIdle)
-                    return false;
-                EngineLock lock(d.Mutex());
-                return d.ConnectionKind == 2;
-            },
-            60000))
+        ASSERT_TRUE(c.RunUntil([&] { return CallingOut(c, d); }, 60000))
             << "the call to 8-2345";
         c.PutTelegram(1, "TEL00001.TLG", QString::fromUtf8(row.edited));
 

@@ -29,23 +29,24 @@
 // one, for a before and after).
 //
 // Measured offscreen (8 cores, ext4 on a virtual disk that takes about
-// 1.1-1.2 GiB/s of forced writes), 180 s, 80 telegrams per run; "before":
+// 1.1-1.3 GiB/s of forced writes), 180 s, 80 telegrams per run. "before":
 // the channels' file work and its forced writes on the main thread
-// (fbaaee5, two rounds); "disk thread": that work on the disk thread (two
-// rounds); "appended saves": the work file's saves appended with one
-// forced write each as well (one round, 9acdea4). Other builds ran on the
-// machine during the first two: load average 1.7-3.4 during "before",
-// 4.2-7.4 during "disk thread", 0.3-1.0 during "appended saves".
+// (fbaaee5); "disk thread": that work on the disk thread; "appended": the
+// work file's saves appended with one forced write each as well
+// (9acdea4). The first two, two rounds each, ran beside other builds (load
+// average 1.7-3.4 during "before", 4.2-7.4 during "disk thread"); the last
+// two, one round each, one after the other on a quiet machine (0.1-1.2).
 //
-//                                          before        disk thread   appended saves
-//   longest main-thread pass, quiet disk   71 / 132 ms   12 / 69 ms    13 ms
-//   longest main-thread pass, busy disk    148 / 190 ms  68 / 51 ms    50 ms
-//   passes over 100 ms, quiet disk         0 / 2         0 / 0         0
-//   passes over 100 ms, busy disk          80 / 64       0 / 0         0
-//   reference's longest pass, busy disk    14 / 3.1 ms   3.6 / 7.3 ms  1.3 ms
-//   forced writes per received telegram    49.2 - 49.4   49.8 - 50.5   27.4 - 27.6
-//   share of them made on the main thread  100 %         0 %           0 %
-//   forced write mean / longest, busy disk 11 / 154 ms   11 / 226 ms   10 / 107 ms
+//                                          busy machine                quiet machine
+//                                          before        disk thread   before    appended
+//   longest main-thread pass, quiet disk   71 / 132 ms   12 / 69 ms    9.5 ms    13 ms
+//   longest main-thread pass, busy disk    148 / 190 ms  68 / 51 ms    162 ms    50 ms
+//   passes over 100 ms, quiet disk         0 / 2         0 / 0         0         0
+//   passes over 100 ms, busy disk          80 / 64       0 / 0         24        0
+//   reference's longest pass, busy disk    14 / 3.1 ms   3.6 / 7.3 ms  1.2 ms    1.3 ms
+//   forced writes per received telegram    49.2 - 49.4   49.8 - 50.5   49.4-49.7 27.4-27.6
+//   share of them made on the main thread  100 %         0 %           100 %     0 %
+//   forced write mean / longest, busy disk 11 / 154 ms   11 / 226 ms   9 / 112   10 / 107 ms
 //
 // On this disk one forced write under the load takes 10-11 ms on the mean
 // and up to a quarter of a second; a slower disk lengthens the "before"

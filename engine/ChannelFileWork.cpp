@@ -24,9 +24,9 @@ struct ChannelFileWork::Shared {
     std::mutex mutex; // guards what follows
     int roundsWaiting = 0; // rounds queued and not begun yet
     // What ended, for the main thread, in order.
-    std::deque<std::function<void(ChannelFileWork&, std::vector<Round>&)>> ended;
+    std::deque<std::function<void(ChannelFileWork&)>> ended;
 
-    void End(std::function<void(ChannelFileWork&, std::vector<Round>&)> what)
+    void End(std::function<void(ChannelFileWork&)> what)
     {
         std::lock_guard lock(mutex);
         ended.push_back(std::move(what));
@@ -65,7 +65,7 @@ void ChannelFileWork::Load(int noiseLength)
             loaded.cutFinished = s.work.FinishCutConnection(noiseLength);
         s.work.Number(LoadedSerials);
         loaded.items.assign(s.work.Items().begin(), s.work.Items().end());
-        s.End([loaded = std::move(loaded)](ChannelFileWork& w, std::vector<Round>&) mutable {
+        s.End([loaded = std::move(loaded)](ChannelFileWork& w) mutable {
             // Read before anything the main thread added since.
             w.items_.insert(w.items_.begin(), loaded.items.begin(), loaded.items.end());
             w.loaded_ = std::move(loaded);
@@ -103,14 +103,11 @@ void ChannelFileWork::Run(std::uint64_t now, int retryMs, const QString& only)
 {
     if (!dirty_ && !saveFailed_ && items_.empty())
         return; // nothing to write, nothing waiting
-    if (!dirty_) {
-        // A round queued after the last change and not begun yet does this one's work.
-        std::lock_guard lock(shared_->mutex);
-        if (shared_->roundsWaiting > 0 && (lastOnly_.isEmpty() || lastOnly_ == only))
-            return;
-    }
     {
         std::lock_guard lock(shared_->mutex);
+        // A round queued after the last change and not begun yet does this one's work.
+        if (!dirty_ && shared_->roundsWaiting > 0 && (lastOnly_.isEmpty() || lastOnly_ == only))
+            return;
         ++shared_->roundsWaiting;
     }
     lastOnly_ = only;
@@ -127,11 +124,11 @@ void ChannelFileWork::Run(std::uint64_t now, int retryMs, const QString& only)
         s.work.Run(now, outcome, retryMs, only);
         round.saved = s.work.Save(&round.saveError);
         const bool changed = s.work.Changed();
-        s.End([round = std::move(round), changed](ChannelFileWork& w, std::vector<Round>& rounds) mutable {
+        s.End([round = std::move(round), changed](ChannelFileWork& w) mutable {
             for (const FileWorkItem& i : round.done)
                 w.Forget(i.serial);
             w.saveFailed_ = !round.saved || changed;
-            rounds.push_back(std::move(round));
+            w.rounds_.push_back(std::move(round));
         });
     }, true);
 }
@@ -140,7 +137,7 @@ void ChannelFileWork::Post(std::function<QString()> job, std::function<void(cons
 {
     Queue([job = std::move(job), then = std::move(then)](Shared& s) mutable {
         QString result = job();
-        s.End([then = std::move(then), result](ChannelFileWork&, std::vector<Round>&) {
+        s.End([then = std::move(then), result](ChannelFileWork&) {
             if (then)
                 then(result);
         });
@@ -155,14 +152,14 @@ std::vector<ChannelFileWork::Round> ChannelFileWork::TakeRounds()
 
 void ChannelFileWork::TakeEnded()
 {
-    std::deque<std::function<void(ChannelFileWork&, std::vector<Round>&)>> ended;
+    std::deque<std::function<void(ChannelFileWork&)>> ended;
     {
         std::lock_guard lock(shared_->mutex);
         ended.swap(shared_->ended);
     }
     for (auto& what : ended) {
         --queued_;
-        what(*this, rounds_);
+        what(*this);
     }
 }
 

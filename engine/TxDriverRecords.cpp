@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace korvane {
 
@@ -120,19 +121,19 @@ bool TTxChannelDriver::RecordWorkDone() const
 
 void TTxChannelDriver::SaveTlgRecNoIfPending()
 {
-    std::int32_t n = 0;
+    std::optional<TelegramNumbering> numbers; // a copy, taken under the lock as the line side changes it
     {
         EngineLock lock(Mutex());
         if (!TlgRecNoSavePending)
             return;
         TlgRecNoSavePending = false;
-        n = Numbering().TlgRecNo;
+        numbers.emplace(Numbering());
     }
     // Queued before the reception's first block, so written before it.
     Work().Post(
-        [numbers = Numbering(), n]() mutable -> QString {
+        [numbers = *numbers]() mutable -> QString {
             try {
-                numbers.SaveTlgRecNo(n); // touches only the INI file
+                numbers.SaveTlgRecNo(numbers.TlgRecNo); // touches only the INI file
             } catch (const FileError& e) {
                 return e.message();
             }

@@ -123,10 +123,9 @@ TEditForm* TelegramCommands::OpenTelegram(int channel)
 // count is found again from the folder at every restart of the channels.
 std::int32_t TelegramCommands::FreeTelegramNumber(const QString& dir, std::int32_t from) const
 {
-    std::int32_t next = from;
     std::int32_t afterFiles = 1;
     GetNextFileNumber(dir + QStringLiteral("/TEL*.*"), afterFiles);
-    next = std::max(next, afterFiles);
+    std::int32_t next = std::max(from, afterFiles);
     const QString folder = QDir(dir).absolutePath();
     for (QMdiSubWindow* sub : form_.MdiArea()->subWindowList()) {
         const auto* editor = qobject_cast<TEditForm*>(sub->widget());

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QInputMethodEvent;
 class QKeyEvent;
 class QProgressBar;
 class QTimer;
@@ -67,7 +68,9 @@ struct ChannelWindowEnvironment {
 
 // The text area of a channel window: every character, typed or shown by
 // the engine, lands at the end of the text. Keys go first to the window,
-// which decides which of them go to the line. It keeps the last LineLimit
+// which decides which of them go to the line; an input method's text (dead
+// keys, Compose, a composing method) goes to the window as typed characters
+// and is never put into the text here. It keeps the last LineLimit
 // lines (the oldest go as new ones come) and no undo history.
 class TTxMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -92,6 +95,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
     void insertFromMimeData(const QMimeData*) override {}
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     TTxChannelWindow& owner_;
@@ -217,6 +221,10 @@ private:
     void BuildPopupMenu();
     void StatusBar1Resize();
     void ShowDeferredBoxes();
+    // Typed characters (a plain key's, or the text an input method commits)
+    // go to the line one by one, up to a full ring; or are refused together.
+    void TypeText(QStringView text);
+    void RefuseTyping();
     TTxChannelDriver* Driver() const;
     // Runs Work where the window may show its boxes at once.
     template <class F>

@@ -102,4 +102,59 @@ TEST_F(ChannelWindowTextInputTest, InputMethodTextBeyondAFullRingIsHeard)
     EXPECT_EQ(window->Memo()->toPlainText(), QString());
 }
 
+// Refused typing shows one box at a time: the keys and input-method text
+// that come while it stands are refused by the chime alone, and their
+// boxes are not kept to show later. A key typed after it has closed gets
+// its box again.
+TEST_F(ChannelWindowTextInputTest, RefusedTypingShowsOneBoxAtATime)
+{
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "Dialog without a connection" : "Control");
+        Engine(dialog, dialog ? ChannelStates::Dialling : ChannelStates::Idle);
+        channelBox.shown.clear();
+        chimes = 0;
+        int opened = 0;
+        channelBox.whileShown = [&](const auto&) {
+            if (opened++ > 0)
+                return;
+            QTest::keyClicks(window->Memo(), QStringLiteral("bcdef"));
+            Compose(window->Memo(), QString(), QStringLiteral("é"));
+        };
+        QTest::keyClick(window->Memo(), Qt::Key_A);
+        EXPECT_EQ(channelBox.texts(), QStringList{dialog ? DialogRefusal : ControlRefusal});
+        EXPECT_EQ(chimes, 7);
+        Tick(5);
+        EXPECT_EQ(channelBox.shown.size(), 1);
+
+        channelBox.whileShown = nullptr;
+        QTest::keyClick(window->Memo(), Qt::Key_G);
+        EXPECT_EQ(channelBox.shown.size(), 2);
+        Compose(window->Memo(), QString(), QStringLiteral("h"));
+        EXPECT_EQ(channelBox.shown.size(), 3);
+        EXPECT_EQ(Ring(), QString());
+        EXPECT_EQ(window->Memo()->toPlainText(), QString());
+    }
+}
+
+// Typing refused while another box of the window stands (news from the
+// line) adds no box of its own either.
+TEST_F(ChannelWindowTextInputTest, TypingRefusedUnderANewsBoxAddsNoBox)
+{
+    Engine(false, ChannelStates::Idle);
+    channelBox.shown.clear();
+    chimes = 0;
+    int opened = 0;
+    channelBox.whileShown = [&](const auto&) {
+        if (opened++ == 0)
+            QTest::keyClick(window->Memo(), Qt::Key_A);
+    };
+    window->Window().PostMessageCode(ChannelMessageCodes::Refused);
+    Tick();
+    ASSERT_EQ(channelBox.shown.size(), 1);
+    EXPECT_EQ(channelBox.shown[0].text, QStringLiteral("Контроль - канал 3\rНеверная команда"));
+    EXPECT_EQ(chimes, 1);
+    Tick(5);
+    EXPECT_EQ(channelBox.shown.size(), 1);
+}
+
 } // namespace

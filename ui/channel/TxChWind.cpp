@@ -444,6 +444,10 @@ void TTxChannelWindow::RefuseTyping()
 {
     if (env_.PlayChime)
         env_.PlayChime();
+    // One box at a time: keys typed while a box stands (they reach the
+    // text from its event loop) get none of their own, now or later.
+    if (boxesOpen_ > 0)
+        return;
     const QString message =
         state_.DialogMode()
             ? QStringLiteral("Соединение не установлено. Передача невозможна!")
@@ -618,7 +622,9 @@ MessageResult TTxChannelWindow::ShowChannelMessage(const QString& text, MessageI
     }
     MessageBox& box = env_.ChannelBox ? *env_.ChannelBox : *ownChannelBox_;
     const int saved = std::exchange(boxContext_, 0);
+    ++boxesOpen_;
     const MessageResult result = box.show(text, MessageCaption(icon), icon, buttons);
+    --boxesOpen_;
     boxContext_ = saved;
     if (env_.SoundOff)
         env_.SoundOff();

@@ -161,7 +161,9 @@ public:
     // Keys. KeyDown decides whether the key is a plain one; KeyPress routes
     // a character of a plain key to the line (or refuses it) and answers
     // true; false: the memo handles the character itself. The main window's
-    // bell action calls BellKey.
+    // bell action calls BellKey. Refused typing sounds the chime and shows
+    // its box, one at a time: while a box of this window stands, the chime
+    // alone refuses what is typed.
     void TxWinMemoKeyDown(const QKeyEvent& event);
     bool TxWinMemoKeyPress(QChar key);
     void BellKey();
@@ -248,6 +250,8 @@ private:
     // no box opens while the engine lock may be held.
     int boxContext_ = 0;
     bool deferredBusy_ = false;
+    // The channel boxes of this window open now (nested while each stands).
+    int boxesOpen_ = 0;
     struct DeferredBox {
         QString text;
         MessageIcon icon;

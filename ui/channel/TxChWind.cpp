@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
@@ -150,6 +151,17 @@ void TTxMemo::keyPressEvent(QKeyEvent* event)
     if (!text.isEmpty() && owner_.TxWinMemoKeyPress(text.front()))
         return;
     InsertTyped(event);
+}
+
+void TTxMemo::inputMethodEvent(QInputMethodEvent* event)
+{
+    // What an input method commits is typed text: it goes the way a plain
+    // key's character goes (to the line, shown when the engine sends it, or
+    // refused). The text being composed is not put into the text, nor is
+    // anything the method asks to replace: the text shows the line only.
+    event->accept();
+    if (!event->commitString().isEmpty())
+        owner_.TypeText(event->commitString());
 }
 
 void TTxMemo::InsertTyped(QKeyEvent* event)
@@ -407,15 +419,35 @@ bool TTxChannelWindow::TxWinMemoKeyPress(QChar key)
     if (!plainKeyDown_)
         return false;
     plainKeyDown_ = false;
-    if (state_.CanType()) {
+    TypeText(QStringView(&key, 1));
+    return true;
+}
+
+void TTxChannelWindow::TypeText(QStringView text)
+{
+    if (!state_.CanType()) {
+        RefuseTyping();
+        return;
+    }
+    for (QChar c : text) {
         // A full ring refuses the key rather than overwrite a waiting one,
         // and the refusal is heard: the operator types it again.
-        if (!state_.TypeKey(key) && env_.PlayChime)
-            env_.PlayChime();
-        return true;
+        if (!state_.TypeKey(c)) {
+            if (env_.PlayChime)
+                env_.PlayChime();
+            return;
+        }
     }
+}
+
+void TTxChannelWindow::RefuseTyping()
+{
     if (env_.PlayChime)
         env_.PlayChime();
+    // One box at a time: keys typed while a box stands (they reach the
+    // text from its event loop) get none of their own, now or later.
+    if (boxesOpen_ > 0)
+        return;
     const QString message =
         state_.DialogMode()
             ? QStringLiteral("Соединение не установлено. Передача невозможна!")
@@ -425,7 +457,6 @@ bool TTxChannelWindow::TxWinMemoKeyPress(QChar key)
         ShowChannelMessage(state_.Caption() + u'\r' + message, MessageIcon::Information,
                            MessageButtons::Ok);
     });
-    return true;
 }
 
 void TTxChannelWindow::BellKey()
@@ -591,7 +622,9 @@ MessageResult TTxChannelWindow::ShowChannelMessage(const QString& text, MessageI
     }
     MessageBox& box = env_.ChannelBox ? *env_.ChannelBox : *ownChannelBox_;
     const int saved = std::exchange(boxContext_, 0);
+    ++boxesOpen_;
     const MessageResult result = box.show(text, MessageCaption(icon), icon, buttons);
+    --boxesOpen_;
     boxContext_ = saved;
     if (env_.SoundOff)
         env_.SoundOff();

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QInputMethodEvent;
 class QKeyEvent;
 class QProgressBar;
 class QTimer;
@@ -67,7 +68,9 @@ struct ChannelWindowEnvironment {
 
 // The text area of a channel window: every character, typed or shown by
 // the engine, lands at the end of the text. Keys go first to the window,
-// which decides which of them go to the line. It keeps the last LineLimit
+// which decides which of them go to the line; an input method's text (dead
+// keys, Compose, a composing method) goes to the window as typed characters
+// and is never put into the text here. It keeps the last LineLimit
 // lines (the oldest go as new ones come) and no undo history.
 class TTxMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -92,6 +95,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
     void insertFromMimeData(const QMimeData*) override {}
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     TTxChannelWindow& owner_;
@@ -157,7 +161,9 @@ public:
     // Keys. KeyDown decides whether the key is a plain one; KeyPress routes
     // a character of a plain key to the line (or refuses it) and answers
     // true; false: the memo handles the character itself. The main window's
-    // bell action calls BellKey.
+    // bell action calls BellKey. Refused typing sounds the chime and shows
+    // its box, one at a time: while a box of this window stands, the chime
+    // alone refuses what is typed.
     void TxWinMemoKeyDown(const QKeyEvent& event);
     bool TxWinMemoKeyPress(QChar key);
     void BellKey();
@@ -217,6 +223,10 @@ private:
     void BuildPopupMenu();
     void StatusBar1Resize();
     void ShowDeferredBoxes();
+    // Typed characters (a plain key's, or the text an input method commits)
+    // go to the line one by one, up to a full ring; or are refused together.
+    void TypeText(QStringView text);
+    void RefuseTyping();
     TTxChannelDriver* Driver() const;
     // Runs Work where the window may show its boxes at once.
     template <class F>
@@ -240,6 +250,8 @@ private:
     // no box opens while the engine lock may be held.
     int boxContext_ = 0;
     bool deferredBusy_ = false;
+    // The channel boxes of this window open now (nested while each stands).
+    int boxesOpen_ = 0;
     struct DeferredBox {
         QString text;
         MessageIcon icon;

@@ -86,7 +86,7 @@ bool WriteTableFile(const QString& path, const QString& tableName, const QList<T
     QSqlError sqlError;
     if (!FillTable(temporary, tableName, columns, rows, sqlError)) {
         // Told of the table's own file, not of the temporary one.
-        error = TableErrorReason(sqlError, sqlError.text(), path);
+        error = TableErrorReason(sqlError, sqlError.text(), path, temporary);
         QFile::remove(temporary);
         return false;
     }

@@ -1,6 +1,8 @@
 #include "directories/TableErrorText.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace korvane {
@@ -24,6 +26,16 @@ enum : int {
     NotADb = 26,
 };
 
+// The longest path of a table file the database engine opens: it forms
+// every file name within 512 bytes (its MAX_PATHNAME), the longest being
+// the table's rollback journal, the path followed by "-journal".
+constexpr qsizetype LongestTablePath = 512 - 8;
+
+qsizetype PathBytes(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath()).size();
+}
+
 // The field as the record forms label it.
 QString FieldLabel(const QString& field)
 {
@@ -42,7 +54,8 @@ QString FieldLabel(const QString& field)
 
 } // namespace
 
-QString TableErrorReason(const QSqlError& error, const QString& fallback, const QString& tablePath)
+QString TableErrorReason(const QSqlError& error, const QString& fallback, const QString& tablePath,
+                         const QString& openedPath)
 {
     if (error.type() == QSqlError::NoError)
         return fallback;
@@ -53,8 +66,17 @@ QString TableErrorReason(const QSqlError& error, const QString& fallback, const 
     case ReadOnly:
         return QStringLiteral("таблица %1 доступна только для чтения (нет права записи в файл или в его папку)")
             .arg(table);
-    case CantOpen:
+    case CantOpen: {
+        const qsizetype tableBytes = PathBytes(tablePath);
+        const qsizetype openedBytes = openedPath.isEmpty() ? tableBytes : PathBytes(openedPath);
+        if (openedBytes > LongestTablePath)
+            return QStringLiteral("таблица %1 не открывается (путь к файлу слишком длинный: %2 байт, допускается не "
+                                  "более %3)")
+                .arg(table)
+                .arg(tableBytes)
+                .arg(LongestTablePath - (openedBytes - tableBytes));
         return QStringLiteral("таблица %1 не открывается (нет доступа к файлу или к его папке)").arg(table);
+    }
     case Perm:
     case Auth:
         return QStringLiteral("нет прав на изменение таблицы %1").arg(table);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -56,34 +58,47 @@ QString OpenProblem(const QString& path)
     return QStringLiteral("Импорт невозможен: файл %1 не открывается").arg(shown);
 }
 
-// How often each Russian letter occurs in text, per thousand letters.
-int LetterWeight(QChar c)
-{
-    static const int weights[33] = {
-        // а   б   в   г   д   е  ж   з   и   й   к   л   м   н   о    п   р   с   т   у   ф  х   ц  ч   ш  щ  ъ  ы   ь   э  ю  я
-        80, 16, 45, 17, 30, 85, 9, 16, 74, 12, 35, 44, 32, 67, 110, 28, 47, 55, 63, 26, 3, 10, 5, 15, 7, 3, 1, 19, 17, 3, 6, 20, 1};
-    const char16_t l = c.toLower().unicode();
-    if (l >= u'а' && l <= u'я')
-        return weights[l - u'а'];
-    return l == u'ё' ? weights[32] : 0;
-}
-
-// How Russian a reading of the file looks: its Russian letters, and their
-// weights summed.
-struct RussianReading {
-    int Letters = 0;
-    int Score = 0;
+// How a byte reads in one code page, from the worst to the best in a name.
+enum class Reading {
+    PseudoGraphic, // box drawing, blocks and the like
+    Other,         // another letter or sign
+    RussianLetter,
 };
 
-RussianReading ReadAsRussian(const QString& text)
+Reading Classify(char16_t c)
 {
-    RussianReading reading;
-    for (const QChar c : text)
-        if (const int weight = LetterWeight(c); weight > 0) {
-            ++reading.Letters;
-            reading.Score += weight;
+    if ((c >= u'А' && c <= u'я') || c == u'Ё' || c == u'ё')
+        return Reading::RussianLetter;
+    if (c >= 0x2500 && c <= 0x25FF) // box drawing, block elements, geometric shapes
+        return Reading::PseudoGraphic;
+    return Reading::Other;
+}
+
+// What a byte tells of the code page of the file that holds it.
+enum class ByteTells : quint8 {
+    Nothing,         // ASCII, or a sign either way
+    Oem,             // reads better in CP866
+    Ansi,            // reads better in CP1251
+    LetterEitherWay, // a Russian letter in both
+};
+
+const std::array<ByteTells, 256>& ByteVerdicts()
+{
+    static const std::array<ByteTells, 256> verdicts = [] {
+        std::array<ByteTells, 256> v{};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const Reading oem = Classify(codepage::cp866ToUnicode(static_cast<unsigned char>(b)));
+            const Reading ansi = Classify(codepage::cp1251ToUnicode(static_cast<unsigned char>(b)));
+            if (oem > ansi)
+                v[b] = ByteTells::Oem;
+            else if (ansi > oem)
+                v[b] = ByteTells::Ansi;
+            else if (oem == Reading::RussianLetter)
+                v[b] = ByteTells::LetterEitherWay;
         }
-    return reading;
+        return v;
+    }();
+    return verdicts;
 }
 
 } // namespace
@@ -94,18 +109,57 @@ bool AbonentImportFile::Read(const QString& path, const std::function<void(const
     return Read(path, ImportCodePage::Oem, add, error);
 }
 
-bool AbonentImportFile::LooksLikeAnsi(const QString& path)
+AbonentImportFile::CodePageJudgement AbonentImportFile::JudgeCodePage(const QString& path)
 {
+    CodePageJudgement judgement;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The first megabyte tells.
+        return judgement;
     const QByteArray bytes = file.read(1024 * 1024);
-    const RussianReading asOem = ReadAsRussian(OemToAnsi(bytes));
-    const RussianReading asAnsi = ReadAsRussian(codepage::fromCp1251(bytes));
-    // A few short words prove nothing: the lower-case letters р to я in
-    // CP866 are а to п in CP1251, so "шуя" reads as a likelier "игп".
-    return asAnsi.Letters >= LettersToJudge && 2 * asAnsi.Score > 3 * asOem.Score;
+    const std::array<ByteTells, 256>& verdicts = ByteVerdicts();
+    qsizetype oem = 0;
+    qsizetype ansi = 0;
+    bool lettersEitherWay = false;
+    for (const char c : bytes) {
+        switch (verdicts[static_cast<unsigned char>(c)]) {
+        case ByteTells::Oem:
+            ++oem;
+            break;
+        case ByteTells::Ansi:
+            ++ansi;
+            break;
+        case ByteTells::LetterEitherWay:
+            lettersEitherWay = true;
+            break;
+        case ByteTells::Nothing:
+            break;
+        }
+    }
+    if (oem == 0 && ansi == 0)
+        judgement.Told = lettersEitherWay ? Verdict::Unclear : Verdict::Oem;
+    else if (ansi >= 3 * oem)
+        judgement.Told = Verdict::Ansi;
+    else if (oem >= 3 * ansi)
+        judgement.Told = Verdict::Oem;
+    else
+        judgement.Told = Verdict::Unclear;
+    if (judgement.Told != Verdict::Unclear)
+        return judgement;
+    // A line for the operator to judge by, cut to a name's width.
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (std::none_of(line.cbegin(), line.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
+        line.truncate(SampleChars);
+        judgement.Line = static_cast<int>(i + 1);
+        judgement.AsOem = OemToAnsi(line);
+        judgement.AsAnsi = codepage::fromCp1251(line);
+        break;
+    }
+    return judgement;
 }
 
 bool AbonentImportFile::Read(const QString& path, ImportCodePage codePage,

@@ -7,8 +7,9 @@
 // trimmed or upper-cased. A record whose number and name are both blank (a
 // trailing blank line, blank lines at the end) holds no subscriber and is
 // not handed on. A file written in the Windows code page (CP1251) instead
-// is recognised by its letters, when it holds enough of them to tell, and
-// the operator chooses the code page it is read in.
+// is recognised by its bytes: a byte that reads as a Russian letter in one
+// code page and as a pseudo-graphic or other sign in the other tells the
+// code page; when the bytes do not tell, the operator chooses.
 
 #include <QString>
 
@@ -29,6 +30,8 @@ enum class ImportCodePage {
 class AbonentImportFile {
 public:
     static constexpr int NumberChars = 32;
+    // The characters of a line shown to the operator: a name's width.
+    static constexpr int SampleChars = 60;
 
     // Reads Path and hands each record to Add, in file order. False with
     // Error set (in the operator's words, the file named) when the file
@@ -39,15 +42,29 @@ public:
     static bool Read(const QString& path, ImportCodePage codePage,
                      const std::function<void(const ImportedAbonent&)>& add, QString& error);
 
-    // The Russian letters a CP1251 reading must hold before it is weighed
-    // against the CP866 one: a few short names read as well either way.
-    static constexpr int LettersToJudge = 32;
-
-    // Whether the file's letters read as Russian text in CP1251 far better
-    // than in CP866, where they would come out as pseudo-graphics. A file
-    // that cannot be read, or holds fewer than LettersToJudge Russian
-    // letters in CP1251, is no CP1251 file.
-    static bool LooksLikeAnsi(const QString& path);
+    // What the file's bytes tell of its code page, judged by its first
+    // megabyte. Each byte read both ways is a Russian letter, another
+    // letter or sign, or a pseudo-graphic sign (box drawing, blocks); a
+    // byte that reads better one way than the other speaks for that way.
+    // The code page is told when its bytes outnumber the other's at least
+    // three to one. A file whose letters read as Russian letters either
+    // way, or whose bytes speak for both code pages alike, is not clear; one
+    // that holds no letter or sign outside ASCII is read in the file's own
+    // code page (CP866), as is one that cannot be read.
+    enum class Verdict {
+        Oem,     // told CP866
+        Ansi,    // told CP1251
+        Unclear, // for the operator to choose
+    };
+    struct CodePageJudgement {
+        Verdict Told = Verdict::Oem;
+        // When not clear: the first line holding a byte outside ASCII (its
+        // number, from 1), read either way, as it would be stored.
+        int Line = 0;
+        QString AsOem;
+        QString AsAnsi;
+    };
+    static CodePageJudgement JudgeCodePage(const QString& path);
 };
 
 } // namespace korvane

@@ -15,20 +15,32 @@ namespace korvane {
 
 namespace {
 
-// Characters that are no part of a one-line field's value: the control
-// codes (line ends, tabs, the codes Ctrl+letter and Delete produce, and the
-// C1 codes U+0080..U+009F with NEL among them) and the line and paragraph
-// separators (U+2028, U+2029), all invisible in the field.
-bool IsControl(QChar c)
+// Characters that are no part of a one-line field's value, all invisible
+// in the field: the control codes (line ends, tabs, the codes Ctrl+letter
+// and Delete produce, and the C1 codes U+0080..U+009F with NEL among
+// them), the format characters (zero-width space and joiners, the byte
+// order mark, the soft hyphen, the direction marks and overrides, the
+// language tags beyond the BMP), the line and paragraph separators
+// (U+2028, U+2029), and half of a surrogate pair standing alone.
+bool IsInvisible(char32_t c)
 {
-    switch (c.category()) {
+    switch (QChar::category(c)) {
     case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
     default:
         return false;
     }
+}
+
+// The UTF-16 units of the character that begins at Text[At]: two for a
+// surrogate pair, one otherwise.
+qsizetype CharacterUnits(const QString& text, qsizetype at)
+{
+    return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
 }
 
 } // namespace
@@ -84,29 +96,41 @@ bool KeyFilter::KeyPress(QKeyEvent* key)
     if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return false;
     const QString text = key->text();
-    if (text.size() != 1)
-        return false; // no character typed (arrows), or an input method's composition
-    if (IsControl(text[0]))
-        // Delete and the Ctrl+letter codes keep their editing meaning; a
-        // separator, which the field would take for a character, is dropped.
-        return text[0].isPrint();
-    const std::optional<QChar> c = rule_(text[0], edit_->text().size());
-    if (!c)
-        return true;
-    if (*c == text[0])
+    if (text.isEmpty())
+        return false; // no character typed (arrows)
+    // Delete and the Ctrl+letter codes keep their editing meaning.
+    if (text.size() == 1 && text[0].category() == QChar::Other_Control)
         return false;
-    edit_->insert(QString(*c));
+    const QString accepted = Filtered(text, edit_->text().size());
+    if (accepted == text)
+        return false;
+    if (!accepted.isEmpty())
+        edit_->insert(accepted);
     return true;
 }
 
 QString KeyFilter::Filtered(const QString& text, qsizetype length) const
 {
     QString accepted;
-    for (const QChar c : text) {
-        if (IsControl(c))
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype units = CharacterUnits(text, at);
+        const QStringView character = QStringView(text).mid(at, units);
+        at += units;
+        const char32_t code = units == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        if (IsInvisible(code))
             continue;
-        if (const std::optional<QChar> out = rule_(c, length + accepted.size()))
-            accepted += *out;
+        // The rule sees a character beyond the BMP as its two units in
+        // turn: it is taken whole when both are, and not at all otherwise.
+        QString taken;
+        for (const QChar unit : character) {
+            const std::optional<QChar> out = rule_(unit, length + accepted.size() + taken.size());
+            if (!out) {
+                taken.clear();
+                break;
+            }
+            taken += *out;
+        }
+        accepted += taken;
     }
     return accepted;
 }

@@ -10,9 +10,13 @@
 // field's context menu (its commands in the operator's words) or the
 // middle button, dropped, or committed by an input
 // method) passes the same rule character by character, as if typed. Line
-// ends and the other control characters (the C1 codes U+0080..U+009F too)
-// and the line and paragraph separators are dropped, typed or pasted. A
-// value the program puts into the field (setText) is never cut or filtered.
+// ends and the other control characters (the C1 codes U+0080..U+009F too),
+// the format characters (zero-width space, byte order mark, soft hyphen,
+// word joiner, direction marks) and the line and paragraph separators are
+// dropped, typed or pasted. A character beyond the BMP, two UTF-16 units
+// in the field, is taken whole or not at all: the rule sees its two units
+// in turn and must take both. A value the program puts into the field
+// (setText) is never cut or filtered.
 
 #include <QChar>
 #include <QClipboard>

@@ -31,6 +31,17 @@ namespace {
 constexpr int NumberSearchLength = 60;
 constexpr int TextSearchLength = 20;
 
+// The question of an import file whose bytes do not tell its code page,
+// with a line of it read either way for the operator to judge by.
+QString CodePageQuestion(const QString& path, const AbonentImportFile::CodePageJudgement& judgement)
+{
+    return QStringLiteral("Не удаётся определить, в какой кодировке записан файл %1: DOS (CP866) или Windows "
+                          "(CP1251).\nЕго строка %2 в кодировке DOS: «%3»,\nв кодировке Windows: «%4».\n"
+                          "Импортировать его как текст Windows (CP1251)?\n"
+                          "«Нет» — импортировать как текст DOS (CP866), «Отмена» — не импортировать.")
+        .arg(QDir::toNativeSeparators(path), QString::number(judgement.Line), judgement.AsOem, judgement.AsAnsi);
+}
+
 } // namespace
 
 const QString TAbonentAddressDlg::ImportFilter = QStringLiteral("Text Files (*.txt);;All Files (*.*)");
@@ -334,23 +345,29 @@ void TAbonentAddressDlg::ImportActionExecute()
             path = dlg->selectedFiles().constFirst();
     }
     // A file in the Windows code page would fill the table with
-    // pseudo-graphics: the operator says which code page it is read in, or
-    // that it is not imported.
+    // pseudo-graphics: its bytes tell the code page it is read in, or, when
+    // they do not, the operator says, or that it is not imported.
     ImportCodePage codePage = ImportCodePage::Oem;
-    if (!path.isEmpty() && AbonentImportFile::LooksLikeAnsi(path)) {
-        const QString question =
-            QStringLiteral("Файл %1 записан, по-видимому, в кодировке Windows (CP1251), а не DOS (CP866): "
-                           "названия из него читались бы псевдографикой.\nИмпортировать его как текст Windows (CP1251)?"
-                           "\n«Нет» — импортировать как текст DOS (CP866), «Отмена» — не импортировать.")
-                .arg(QDir::toNativeSeparators(path));
-        switch (ShowMessage(*env_.Box, question, MessageIcon::Question, MessageButtons::YesNoCancel)) {
-        case MessageResult::Yes:
+    if (!path.isEmpty()) {
+        const AbonentImportFile::CodePageJudgement judgement = AbonentImportFile::JudgeCodePage(path);
+        switch (judgement.Told) {
+        case AbonentImportFile::Verdict::Oem:
+            break;
+        case AbonentImportFile::Verdict::Ansi:
             codePage = ImportCodePage::Ansi;
             break;
-        case MessageResult::No:
-            break;
-        default:
-            path.clear();
+        case AbonentImportFile::Verdict::Unclear:
+            switch (ShowMessage(*env_.Box, CodePageQuestion(path, judgement), MessageIcon::Question,
+                                MessageButtons::YesNoCancel)) {
+            case MessageResult::Yes:
+                codePage = ImportCodePage::Ansi;
+                break;
+            case MessageResult::No:
+                break;
+            default:
+                path.clear();
+                break;
+            }
             break;
         }
     }

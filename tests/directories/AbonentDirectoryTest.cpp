@@ -506,47 +506,75 @@ TEST_F(AbonentDirectoryTest, ImportFileProblemsAreSaidInTheOperatorsWords)
     EXPECT_TRUE(q().Active());
 }
 
-// A file whose letters read as Windows text (CP1251) rather than DOS text
-// (CP866) brings a question, but only when it holds enough letters to
-// tell; the answer reads it in CP1251 ("Да"), in CP866 ("Нет") or not at
-// all ("Отмена").
-TEST_F(AbonentDirectoryTest, ImportAsksForTheCodePageOnlyWhenTheLettersTellAndFollowsTheAnswer)
+// The question of an import file whose bytes do not tell its code page:
+// Line is the line shown, read as DOS and as Windows text.
+QString CodePageQuestion(const QString& path, int line, const QString& asDos, const QString& asWindows)
 {
+    return QStringLiteral("Не удаётся определить, в какой кодировке записан файл %1: DOS (CP866) или Windows (CP1251)."
+                          "\nЕго строка %2 в кодировке DOS: «%3»,\nв кодировке Windows: «%4».\nИмпортировать его "
+                          "как текст Windows (CP1251)?\n«Нет» — импортировать как текст DOS (CP866), «Отмена» — не "
+                          "импортировать.")
+        .arg(QDir::toNativeSeparators(path), QString::number(line), asDos, asWindows);
+}
+
+// Names written in Windows bytes (CP1251) and read as DOS text (CP866).
+QStringList WindowsReadAsDos(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << OemToAnsi(codepage::toCp1251(n));
+    return out;
+}
+
+// Names written in DOS bytes and read as Windows text.
+QStringList DosReadAsWindows(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << codepage::fromCp1251(AnsiToOem(n));
+    return out;
+}
+
+// Import records numbered from 100: the names in Windows bytes, then those
+// in DOS bytes.
+QByteArray ImportRecords(const QStringList& windows, const QStringList& dos)
+{
+    QByteArray bytes;
+    int number = 100;
+    for (const QString& name : windows)
+        bytes += QByteArray::number(number++) + "\r\n" + codepage::toCp1251(name) + "\r\n\r\n";
+    for (const QString& name : dos)
+        bytes += QByteArray::number(number++) + "\r\n" + AnsiToOem(name) + "\r\n\r\n";
+    return bytes;
+}
+
+// A file whose bytes do not tell DOS text (CP866) from Windows text
+// (CP1251) brings a question, with a line of it read either way; the
+// answer reads it in CP1251 ("Да"), in CP866 ("Нет") or not at all
+// ("Отмена"). A DOS file that tells is read without a question.
+TEST_F(AbonentDirectoryTest, ImportAsksForTheCodePageOnlyWhenTheLettersDoNotTellAndFollowsTheAnswer)
+{
+    // Letters either way: "игп", "вгим" in CP1251.
     const QStringList fewLowerCase = {"шуя", "тушь"};
     const QStringList many = {"МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "Петров и сыновья", "гостиница центральная",
                               "ооо ромашка", "ТЕЛЕГРАФ", "шуя"};
-    const auto asDos = [](const QStringList& names) {
-        QStringList out;
-        for (const QString& n : names)
-            out << OemToAnsi(codepage::toCp1251(n)); // Windows bytes read as DOS text
-        return out;
-    };
-    enum class Written { Dos, Windows };
     struct Case {
         const char* what;
-        Written written;
-        QStringList names;
+        QStringList names; // written as DOS text
         std::optional<MessageResult> answer; // none: no question is asked
         QStringList imported;
     };
     const Case cases[] = {
-        {"a few lower-case DOS names", Written::Dos, fewLowerCase, std::nullopt, fewLowerCase},
-        {"a long DOS file", Written::Dos, many, std::nullopt, many},
-        {"a long Windows file, Да", Written::Windows, many, MessageResult::Yes, many},
-        {"a long Windows file, Нет", Written::Windows, many, MessageResult::No, asDos(many)},
-        {"a long Windows file, Отмена", Written::Windows, many, MessageResult::Cancel, {}},
+        {"a long DOS file", many, std::nullopt, many},
+        {"letters either way, Да", fewLowerCase, MessageResult::Yes, {"игп", "вгим"}},
+        {"letters either way, Нет", fewLowerCase, MessageResult::No, fewLowerCase},
+        {"letters either way, Отмена", fewLowerCase, MessageResult::Cancel, {}},
     };
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes;
-        for (int i = 0; i < c.names.size(); ++i) {
-            const QString name = c.names[i];
-            bytes += QByteArray::number(100 + i) + "\r\n"
-                     + (c.written == Written::Dos ? AnsiToOem(name) : codepage::toCp1251(name)) + "\r\n\r\n";
-        }
         const QString path = dir.filePath(QStringLiteral("import%1.txt").arg(++file));
-        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        ASSERT_TRUE(WriteFileBytes(path, ImportRecords({}, c.names)));
         box.shown.clear();
         if (c.answer)
             box.answers = {*c.answer};
@@ -558,12 +586,89 @@ TEST_F(AbonentDirectoryTest, ImportAsksForTheCodePageOnlyWhenTheLettersTellAndFo
             EXPECT_EQ(question.icon, MessageIcon::Question);
             EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
             EXPECT_EQ(question.text.toStdString(),
-                      QStringLiteral("Файл %1 записан, по-видимому, в кодировке Windows (CP1251), а не DOS (CP866): "
-                                     "названия из него читались бы псевдографикой.\nИмпортировать его как текст "
-                                     "Windows (CP1251)?\n«Нет» — импортировать как текст DOS (CP866), «Отмена» — не "
-                                     "импортировать.")
-                          .arg(QDir::toNativeSeparators(path))
-                          .toStdString());
+                      CodePageQuestion(path, 2, QStringLiteral("шуя"), QStringLiteral("игп")).toStdString());
+        } else {
+            EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join('\n').toStdString();
+        }
+        EXPECT_TRUE(q().Active());
+        EXPECT_EQ(Column(u"ABONENT_Name").mid(before).join(u'|').toStdString(), c.imported.join(u'|').toStdString());
+        box.answers.clear();
+    }
+}
+
+// The bytes of an import file tell its code page when one reading gives
+// pseudo-graphics or other signs where the other gives Russian letters: the
+// file is then read in that code page without a question, small or large,
+// in capitals, lower case or both. Only a file whose letters read as
+// letters either way, or whose bytes speak for both code pages alike,
+// brings the question.
+TEST_F(AbonentDirectoryTest, ImportReadsTheCodePageItsBytesTellAndAsksOnlyWhenTheyDoNot)
+{
+    const QStringList capitals = {"МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "ТЕЛЕГРАФ", "ГОСТИНИЦА ЦЕНТРАЛЬНАЯ", "ЗАВОД ЗВЕЗДА",
+                                  "ПЕТРОВ И СЫНОВЬЯ", "ООО РОМАШКА", "ШУЯ", "ЭЛЕКТРОСТАЛЬ, ЖЭУ № 3"};
+    QStringList lowerCase;
+    for (const QString& n : capitals)
+        lowerCase << n.toLower();
+    const QStringList mixed = {"Морской порт, приёмная", "Телеграф", "Гостиница Центральная", "Завод Звезда",
+                               "Петров и сыновья", "ООО Ромашка", "Шуя", "Электросталь, ЖЭУ № 3"};
+    // Letters that are letters in either code page: а to п, р and с in
+    // CP1251 are р to я, Ё and ё in CP866.
+    const QStringList eitherWay = {"сибирский банк", "главное здание", "склад номер один", "завод звезда",
+                                   "огородник", "подвода"};
+    enum class Told { Windows, Dos, Asked };
+    struct Case {
+        const char* what;
+        QStringList windows; // names written in CP1251
+        QStringList dos;     // names written in CP866, after those
+        Told told;
+        MessageResult answer; // when asked
+        QStringList imported;
+    };
+    const auto no = MessageResult::No;
+    const Case cases[] = {
+        {"small, Windows capitals", {"ЗАВОД ЗВЕЗДА"}, {}, Told::Windows, no, {"ЗАВОД ЗВЕЗДА"}},
+        {"small, Windows lower case", {"шуя", "тушь"}, {}, Told::Windows, no, {"шуя", "тушь"}},
+        {"small, Windows mixed case", {"Завод Звезда"}, {}, Told::Windows, no, {"Завод Звезда"}},
+        {"small, Windows quotes", {"ООО «Ромашка»"}, {}, Told::Windows, no, {"ООО «Ромашка»"}},
+        {"small, Windows sign only", {"№ 5"}, {}, Told::Windows, no, {"№ 5"}},
+        {"small, DOS capitals", {}, {"ЗАВОД ЗВЕЗДА"}, Told::Dos, no, {"ЗАВОД ЗВЕЗДА"}},
+        {"small, DOS lower case", {}, {"завод звезда"}, Told::Dos, no, {"завод звезда"}},
+        {"small, DOS mixed case and a sign", {}, {"Дом № 5"}, Told::Dos, no, {"Дом № 5"}},
+        {"small, ASCII only", {}, {"ZAVOD ZVEZDA"}, Told::Dos, no, {"ZAVOD ZVEZDA"}},
+        {"large, Windows capitals", capitals, {}, Told::Windows, no, capitals},
+        {"large, Windows lower case", lowerCase, {}, Told::Windows, no, lowerCase},
+        {"large, Windows mixed case", mixed, {}, Told::Windows, no, mixed},
+        {"large, DOS capitals", {}, capitals, Told::Dos, no, capitals},
+        {"large, DOS lower case", {}, lowerCase, Told::Dos, no, lowerCase},
+        {"large, DOS mixed case", {}, mixed, Told::Dos, no, mixed},
+        {"small, letters either way, Windows, Да", {"завод звезда"}, {}, Told::Asked, MessageResult::Yes,
+         {"завод звезда"}},
+        {"small, letters either way, Windows, Нет", {"завод звезда"}, {}, Told::Asked, MessageResult::No,
+         WindowsReadAsDos({"завод звезда"})},
+        {"large, letters either way, Windows, Да", eitherWay, {}, Told::Asked, MessageResult::Yes, eitherWay},
+        // The same bytes, written as DOS text.
+        {"large, letters either way, DOS, Нет", {}, WindowsReadAsDos(eitherWay), Told::Asked, MessageResult::No,
+         WindowsReadAsDos(eitherWay)},
+        {"both code pages alike, Отмена", {"ЗАВОД"}, {"ЗВЕЗДА"}, Told::Asked, MessageResult::Cancel, {}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("told%1.txt").arg(++file));
+        ASSERT_TRUE(WriteFileBytes(path, ImportRecords(c.windows, c.dos)));
+        box.shown.clear();
+        box.answers = {c.answer};
+        const qsizetype before = q().RecordCount();
+        Import(path);
+        if (c.told == Told::Asked) {
+            ASSERT_EQ(box.shown.size(), 1) << box.texts().join('\n').toStdString();
+            EXPECT_EQ(box.shown[0].icon, MessageIcon::Question);
+            EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNoCancel);
+            // The first name, read either way.
+            const QString first = c.windows.isEmpty() ? c.dos[0] : c.windows[0];
+            const QString asDos = c.windows.isEmpty() ? first : WindowsReadAsDos({first})[0];
+            const QString asWindows = c.windows.isEmpty() ? DosReadAsWindows({first})[0] : first;
+            EXPECT_EQ(box.shown[0].text.toStdString(), CodePageQuestion(path, 2, asDos, asWindows).toStdString());
         } else {
             EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join('\n').toStdString();
         }

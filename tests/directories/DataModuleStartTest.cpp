@@ -233,6 +233,83 @@ TEST_F(StartTest, TableThatOpensButCannotBeReadIsToldInTheOperatorsWords)
     }
 }
 
+// A program folder so deep that the database engine cannot open a table
+// in it (it forms the path of the table's journal, within 512 bytes): the
+// operator reads that the path is too long, with the file named, not that
+// access is denied; a folder just short enough keeps its tables working.
+TEST_F(StartTest, TableFolderWhosePathIsTooLongIsToldSo)
+{
+    struct Case {
+        const char* what;
+        qsizetype tableBytes; // the length of the subscriber table's path
+        bool tablesThere;     // laid out in a short folder and moved there
+        QString told;         // %1: the table's path, %2: its length; empty: nothing told
+    };
+    const Case cases[] = {
+        {"the subscriber table created", 463, false, QString()},
+        {"the subscriber table not created", 464, false,
+         QStringLiteral("Таблица абонентов не создана: таблица %1 не открывается (путь к файлу слишком длинный: %2 "
+                        "байт, допускается не более 463)")},
+        {"existing tables opened", 504, true, QString()},
+        {"existing tables not opened", 505, true,
+         QStringLiteral("Таблица %1 недоступна: таблица %1 не открывается (путь к файлу слишком длинный: %2 байт, "
+                        "допускается не более 504). Файл оставлен как есть.")},
+        {"a very long folder", 900, false,
+         QStringLiteral("Таблица абонентов не создана: таблица %1 не открывается (путь к файлу слишком длинный: %2 "
+                        "байт, допускается не более 463)")},
+    };
+    const QString tail = QStringLiteral("/KorvaneDB/abonents.db");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.reset();
+        // A folder of its own, padded with components of at most 200 bytes.
+        QString folder = dir.filePath(QString::number(++n));
+        for (qsizetype pad = c.tableBytes - folder.toUtf8().size() - tail.size(); pad > 0;) {
+            const qsizetype part = pad > 201 ? 200 : pad - 1;
+            ASSERT_GT(part, 0);
+            folder += u'/' + QString(part, QChar(u'a' + n));
+            pad -= part + 1;
+        }
+        const QString dbFolder = folder + QStringLiteral("/KorvaneDB");
+        const QString table = dbFolder + QStringLiteral("/abonents.db");
+        ASSERT_EQ(table.toUtf8().size(), c.tableBytes);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.tablesThere) {
+            const QString laidOut = dir.filePath(QStringLiteral("laid-out"));
+            ASSERT_TRUE(QDir().mkpath(laidOut));
+            QString error;
+            ASSERT_TRUE(WriteTableFile(laidOut + QStringLiteral("/abonents.db"), QStringLiteral("abonents.db"),
+                                       AbonentsTableColumns(), {{1, "777", "СКЛАД", QVariant(), "777 SKLAD"}}, error))
+                << error.toStdString();
+            ASSERT_TRUE(WriteTableFile(laidOut + QStringLiteral("/country.db"), QStringLiteral("country.db"),
+                                       CountryTableColumns(), {{1, "Россия", "7", "RU"}}, error))
+                << error.toStdString();
+            ASSERT_TRUE(QDir().rename(laidOut, dbFolder));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(dbFolder));
+        }
+        box.shown.clear();
+        module = std::make_unique<TTxDataModule>(dbFolder, box);
+        const QStringList texts = box.texts().filter(QStringLiteral("abonents.db"));
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join('\n').toStdString();
+            EXPECT_TRUE(module->AbonentQuery.Active());
+            if (c.tablesThere) {
+                EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join('\n').toStdString();
+                EXPECT_EQ(module->AbonentQuery.RecordCount(), 1);
+                PrepareAbonentAdd(module->DynamicQuery, QStringLiteral("888"), QStringLiteral("ПОРТ"), QString());
+                EXPECT_TRUE(module->DynamicQuery.ExecSQL()) << module->DynamicQuery.LastError().toStdString();
+            }
+        } else {
+            ASSERT_EQ(texts.size(), 1) << box.texts().join('\n').toStdString();
+            EXPECT_EQ(texts[0].toStdString(),
+                      c.told.arg(QDir::toNativeSeparators(table)).arg(c.tableBytes).toStdString());
+            EXPECT_FALSE(module->AbonentQuery.Active());
+        }
+    }
+}
+
 TEST_F(StartTest, UnreadableCountryTableIsKeptAsideAndSubscribersStillOpen)
 {
     WriteAll(DbFile(QStringLiteral("COUNTRY.DB")), "not a table");

@@ -172,13 +172,32 @@ TEST_F(KeyFilterTest, TextThatIsNotTypedPassesTheRuleOfTheField)
     }
 }
 
-// Invisible controls never reach a field, typed or pasted: an answerback
-// holding one would fail every call to its subscriber.
+// Typed key by key: a character beyond the BMP comes as one key whose text
+// is its two UTF-16 units.
+void TypeKeys(QLineEdit* edit, const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        Press(edit, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
+}
+
+const struct {
+    const char* way;
+    Entry enter;
+} everyWay[] = {{"typed", TypeKeys},
+                {"Ctrl+V", PasteWithCtrlV},
+                {"Shift+Insert", PasteWithShiftInsert},
+                {"context menu", PasteFromContextMenu},
+                {"drop", Drop},
+                {"input method", CommitFromInputMethod}};
+
+// Invisible controls and format characters never reach a field, typed or
+// pasted: an answerback holding one would fail every call to its
+// subscriber, and nobody would see why.
 TEST_F(KeyFilterTest, InvisibleControlsAreDroppedTypedOrPasted)
 {
     const struct {
         const char* name;
-        char16_t code;
+        char32_t code;
     } controls[] = {
         {"NEL", 0x0085},
         {"the first C1 code", 0x0080},
@@ -186,26 +205,24 @@ TEST_F(KeyFilterTest, InvisibleControlsAreDroppedTypedOrPasted)
         {"the line separator", 0x2028},
         {"the paragraph separator", 0x2029},
         {"a C0 code", 0x001F},
+        {"the zero-width space", 0x200B},
+        {"the byte order mark", 0xFEFF},
+        {"the soft hyphen", 0x00AD},
+        {"the word joiner", 0x2060},
+        {"the left-to-right mark", 0x200E},
+        {"the right-to-left mark", 0x200F},
+        {"the right-to-left override", 0x202E},
+        {"the first-strong isolate", 0x2068},
+        {"the Arabic letter mark", 0x061C},
+        {"the zero-width joiner", 0x200D},
+        {"a language tag, beyond the BMP", 0xE0001},
     };
     QList<QLineEdit*> fields = Fields();
     fields << abonentForm.AbAnsBkEdit();
-    const struct {
-        const char* way;
-        Entry enter;
-    } ways[] = {{"typed",
-                 [](QLineEdit* edit, const QString& text) {
-                     for (QChar c : text)
-                         Press(edit, Qt::Key_unknown, Qt::NoModifier, QString(c));
-                 }},
-                {"Ctrl+V", PasteWithCtrlV},
-                {"Shift+Insert", PasteWithShiftInsert},
-                {"context menu", PasteFromContextMenu},
-                {"drop", Drop},
-                {"input method", CommitFromInputMethod}};
     for (const auto& control : controls) {
         // Digits every field takes, within the shortest field's three.
-        const QString pasted = QStringLiteral("12") + QChar(control.code) + QStringLiteral("3");
-        for (const auto& way : ways) {
+        const QString pasted = QStringLiteral("12") + QString::fromUcs4(&control.code, 1) + QStringLiteral("3");
+        for (const auto& way : everyWay) {
             for (QLineEdit* edit : fields) {
                 SCOPED_TRACE(std::string(control.name) + ", " + way.way + ", "
                              + edit->parentWidget()->metaObject()->className());
@@ -213,6 +230,44 @@ TEST_F(KeyFilterTest, InvisibleControlsAreDroppedTypedOrPasted)
                 way.enter(edit, pasted);
                 EXPECT_EQ(edit->text(), QStringLiteral("123"));
             }
+        }
+    }
+}
+
+// A character beyond the BMP is two UTF-16 units in the field: it is taken
+// whole when both fit within the field's limit, and not at all otherwise,
+// never as half of its pair; a field of number characters refuses it.
+TEST_F(KeyFilterTest, ACharacterBeyondTheBmpIsTakenWholeOrNotAtAll)
+{
+    const char32_t deseret = 0x10400;
+    const QString wide = QString::fromUcs4(&deseret, 1);
+    struct Case {
+        const char* field;
+        std::function<QLineEdit*()> edit;
+        QString before;
+        QString after;
+    };
+    const auto room = [](int limit, int free) { return QString(limit - free, u'A'); };
+    const int answerBack = TAbonentEditForm::AnswerBackLength;
+    const int name = TAbonentEditForm::NameLength;
+    const Case cases[] = {
+        {"answerback, one short", [&] { return abonentForm.AbAnsBkEdit(); }, room(answerBack, 1),
+         room(answerBack, 1)},
+        {"answerback, two short", [&] { return abonentForm.AbAnsBkEdit(); }, room(answerBack, 2),
+         room(answerBack, 2) + wide},
+        {"subscriber name, one short", [&] { return abonentForm.AbNameEdit(); }, room(name, 1), room(name, 1)},
+        {"subscriber name, two short", [&] { return abonentForm.AbNameEdit(); }, room(name, 2),
+         room(name, 2) + wide},
+        {"subscriber number, empty", [&] { return abonentForm.AbNoEdit(); }, QString(), QString()},
+    };
+    for (const auto& way : everyWay) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.way) + ", " + c.field);
+            QLineEdit* edit = c.edit();
+            edit->setText(c.before);
+            edit->end(false);
+            way.enter(edit, wide);
+            EXPECT_EQ(edit->text().toStdU16String(), c.after.toStdU16String());
         }
     }
 }

@@ -55,5 +55,48 @@ TEST(TableErrorTextTest, EachKindOfRefusalIsToldInTheOperatorsWords)
               QStringLiteral("База данных не открыта"));
 }
 
+// A table whose path is longer than the database engine takes (it adds
+// "-journal" to the path, within 512 bytes) cannot be opened however the
+// folder's rights are set: the operator reads that the path is too long,
+// not that access is denied. The file the engine was asked to open may be a
+// temporary one beside the table, with a longer name.
+TEST(TableErrorTextTest, APathTooLongForTheTableIsToldAsSuch)
+{
+    const QSqlError cantOpen(QStringLiteral("Error opening database"), QStringLiteral("unable to open database file"),
+                             QSqlError::ConnectionError, QStringLiteral("14"));
+    const auto tableIn = [](qsizetype letters) { // 2 bytes a letter, and 27 bytes more
+        return QStringLiteral("/opt/") + QString(letters, u'п') + QStringLiteral("/KorvaneDB/ABONENTS.DB");
+    };
+    const QString longTable = tableIn(300);   // 627 bytes
+    const QString mediumTable = tableIn(220); // 467 bytes
+    const QString shortTable = QStringLiteral("/opt/korvane/KorvaneDB/ABONENTS.DB");
+    const auto temporary = [](const QString& table) {
+        return table + QStringLiteral(".tmp-") + QString(36, u'0'); // 41 bytes more
+    };
+    struct Case {
+        const char* what;
+        QString table;
+        QString opened;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a table too long", longTable, QString(),
+         "таблица " + longTable + " не открывается (путь к файлу слишком длинный: 627 байт, допускается не более 504)"},
+        {"a table short enough", mediumTable, QString(),
+         "таблица " + mediumTable + " не открывается (нет доступа к файлу или к его папке)"},
+        {"a temporary file too long beside it", mediumTable, temporary(mediumTable),
+         "таблица " + mediumTable
+             + " не открывается (путь к файлу слишком длинный: 467 байт, допускается не более 463)"},
+        {"a temporary file short enough", shortTable, temporary(shortTable),
+         "таблица " + shortTable + " не открывается (нет доступа к файлу или к его папке)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString told = c.opened.isEmpty() ? TableErrorReason(cantOpen, QString(), c.table)
+                                                : TableErrorReason(cantOpen, QString(), c.table, c.opened);
+        EXPECT_EQ(told.toStdString(), c.told.toStdString());
+    }
+}
+
 } // namespace
 } // namespace korvane::test

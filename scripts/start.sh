@@ -6,29 +6,57 @@
 #
 # The folder is <build folder>/program, laid out afresh on every start, or
 # KORVANE_PROGRAM_DIR, laid out only when it has no KORVANE2.PRO. While the
-# program already runs for this user, no file is touched: the running
-# program is asked to bring its window forward, and this start ends.
+# program already runs for this user, or another start is laying its folder
+# out, no file is touched: the running program is asked to bring its window
+# forward, and this start ends.
 set -euo pipefail
 BUILD="$(realpath "$1")"
 shift
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 
-# The running program holds its lock file for its whole life, in the
-# user's runtime folder (XDG_RUNTIME_DIR when it is an absolute path to a
-# folder, else /tmp); the lock's first line is the holder's process id.
+# Without a display the program runs without windows; so does a start that
+# only hands over to the running program (the toolkit ends a program at once
+# when it finds no display).
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+    echo "No display: running without windows (QT_QPA_PLATFORM=offscreen); or start under xvfb-run." >&2
+    export QT_QPA_PLATFORM=offscreen
+fi
+
+# The program's lock file lies in the user's runtime folder (XDG_RUNTIME_DIR
+# when it is an absolute path to a folder, else /tmp). The program keeps it
+# open and locked (flock) for its whole life, and the system drops that lock
+# when the program ends, however it ends: the lock held is the program
+# running, its first line the holder's process id.
 runtime=/tmp
 if [[ "${XDG_RUNTIME_DIR:-}" == /* && -d "${XDG_RUNTIME_DIR}" ]]; then
     runtime="${XDG_RUNTIME_DIR%/}"
 fi
 lock="$runtime/korvane2-$(id -u).lock"
-if [[ -r "$lock" ]]; then
-    pid="$(head -n 1 "$lock" 2>/dev/null || true)"
-    if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null \
-            && [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == korvane2* ]]; then
-        echo "Korvane 2 is already running (process $pid): its folder is left as it is, and its window is brought forward." >&2
-        exec "$BUILD/ui/korvane2" "$@"
-    fi
+
+# Starts go one at a time through the start lock beside it, held from the
+# look at the program's lock through the folder's lay-out to the program
+# itself: the program inherits it and holds it for its whole life. So while
+# it is held, a program started here runs, or another start is laying its
+# folder out and starting it.
+exec {starting}>>"$runtime/korvane2-$(id -u).start.lock"
+running=0
+if ! flock -n "$starting"; then
+    running=1
+elif ! (exec {held}<"$lock" || exit 0; flock -n -s "$held") 2>/dev/null; then
+    # A program started otherwise (its file run by hand) holds its own lock.
+    running=1
 fi
+
+if [[ "$running" == 1 ]]; then
+    pid="$(head -n 1 "$lock" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ ]] && pid=" (process $pid)" || pid=""
+    echo "Korvane 2 is already running$pid: its folder is left as it is, and its window is brought forward." >&2
+    # The build's own program file only hands over: it never runs as the
+    # program itself, not even when the running one ends meanwhile, since
+    # its folder is the build's and no program folder.
+    KORVANE_HAND_OVER=1 exec "$BUILD/ui/korvane2" "$@"
+fi
+unset KORVANE_HAND_OVER
 
 if [[ -n "${KORVANE_PROGRAM_DIR:-}" ]]; then
     FOLDER="$(realpath -m "$KORVANE_PROGRAM_DIR")"
@@ -47,10 +75,6 @@ if [[ "${LAYOUT:-0}" == 1 ]]; then
 fi
 
 export KORVANE_COM1="${KORVANE_COM1:-sim:$ROOT/demo/demo.scenario}"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "No display: running without windows (QT_QPA_PLATFORM=offscreen); or start under xvfb-run." >&2
-    export QT_QPA_PLATFORM=offscreen
-fi
 echo "Program folder: $FOLDER (log: LOG/, telegrams: drive_c/MAIL2/)"
 cd "$FOLDER"
 exec "$FOLDER/korvane2" "$@"

@@ -1,7 +1,8 @@
 // The program runs once per user: a second start, from the same folder or
 // from a copy elsewhere, brings the first one forward and ends without
 // touching its folder; a first instance killed outright never blocks the
-// next start.
+// next start. The start script decides by the same lock: it lays a folder
+// out only while no program runs and no other start lays one out.
 
 #include "ui/program/SingleInstance.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,8 +118,10 @@ protected:
         return startIn(folder.path(), folder.filePath(QStringLiteral("korvane2")), {}, readConsole);
     }
 
+    // Adjust: what the start's environment has besides (or goes without).
     std::unique_ptr<QProcess> startIn(const QString& workingFolder, const QString& program, const QStringList& args,
-                                      bool readConsole)
+                                      bool readConsole,
+                                      const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -126,12 +132,41 @@ protected:
         env.remove(QStringLiteral("KORVANE_PROGRAM_DIR"));
         for (int c = 1; c <= 8; ++c)
             env.insert(QStringLiteral("KORVANE_COM%1").arg(c), QStringLiteral("sim:e2e-nowhere"));
+        if (adjust)
+            adjust(env);
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(workingFolder);
         p->setProcessChannelMode(readConsole ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         p->start(program, args);
         return p;
     }
+
+    // A build folder as the start script expects it: the program, the
+    // demonstration's folder tool and the country table.
+    void layOutBuild()
+    {
+        ASSERT_TRUE(build.isValid());
+        const QDir root(build.path());
+        for (const char* sub : {"ui", "demo", "directories/tools"})
+            ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_PROGRAM_FILE), root.filePath(QStringLiteral("ui/korvane2"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_DEMO_FOLDER_TOOL), root.filePath(QStringLiteral("demo/korvane2-demo-folder"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_COUNTRY_TABLE), root.filePath(QStringLiteral("directories/tools/COUNTRY.DB"))));
+        for (const char* file : {"ui/korvane2", "demo/korvane2-demo-folder"})
+            ASSERT_TRUE(QFile::setPermissions(root.filePath(QString::fromLatin1(file)),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // bash scripts/start.sh <build folder>, run from the build folder.
+    std::unique_ptr<QProcess> startScript(bool readConsole,
+                                          const std::function<void(QProcessEnvironment&)>& adjust = {})
+    {
+        return startIn(build.path(), QStringLiteral("/bin/bash"), {QStringLiteral(KORVANE_START_SCRIPT), build.path()},
+                       readConsole, adjust);
+    }
+
+    // The program folder the start script lays out in the build folder.
+    QString programFolder() const { return QDir(build.path()).filePath(QStringLiteral("program")); }
 
     // The first instance has its lock and its socket.
     bool waitUntilListening(QProcess& p)
@@ -147,13 +182,85 @@ protected:
         return false;
     }
 
+    // The process id that the first instance's lock file names; 0 when
+    // there is no lock file.
+    qint64 lockHolder() const
+    {
+        QFile lock(QDir(runtime.path()).filePath(SingleInstance::DefaultKey() + QStringLiteral(".lock")));
+        if (!lock.open(QIODevice::ReadOnly))
+            return 0;
+        return lock.readLine().trimmed().toLongLong();
+    }
+
+    // P is the first instance: its lock names it and its socket answers
+    // (a socket or a lock left by a killed program does not count).
+    bool waitUntilFirst(QProcess& p)
+    {
+        const QString socket = QDir(runtime.path()).filePath(SingleInstance::DefaultKey());
+        QDeadlineTimer deadline(60000);
+        p.waitForStarted(10000);
+        while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+            if (lockHolder() == p.processId()) {
+                QLocalSocket probe;
+                probe.connectToServer(socket);
+                if (probe.waitForConnected(1000))
+                    return true;
+            }
+            p.waitForFinished(100);
+        }
+        return false;
+    }
+
+    // The file of the running process Pid ("... (deleted)" when it was
+    // deleted under it); empty when it has ended.
+    static QString programFileOf(qint64 pid)
+    {
+        char target[4096];
+        const QByteArray link = QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit();
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        return n > 0 ? QString::fromLocal8Bit(target, static_cast<int>(n)) : QString();
+    }
+
+    // The processes running a program file of the build folder, wherever
+    // in it, including one whose file was deleted under it.
+    QList<qint64> programsRunningFromBuild() const
+    {
+        QList<qint64> found;
+        const QString prefix = build.path() + QLatin1Char('/');
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && programFileOf(pid).startsWith(prefix))
+                found << pid;
+        }
+        return found;
+    }
+
+    // Killed, but not yet reaped by its parent: what a start sees in the
+    // moment right after a kill -9.
+    static bool waitUntilDeadButNotReaped(qint64 pid)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype end = line.lastIndexOf(')');
+            if (end > 0 && line.mid(end + 2, 1) == "Z")
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
     static void kill9(QProcess& p)
     {
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished(10000);
     }
 
-    QTemporaryDir runtime, a, b;
+    QTemporaryDir runtime, a, b, build;
     std::vector<std::unique_ptr<QTemporaryDir>> tmpDirs;
 };
 
@@ -191,30 +298,34 @@ TEST_F(SingleInstanceProgram, AKilledFirstInstanceNeverBlocksTheNextStart)
     kill9(*next);
 }
 
+// A start made only to hand over (the start script's, from the build's own
+// program file) never runs as the program, even with no program running:
+// it ends, and its folder stays as it was.
+TEST_F(SingleInstanceProgram, AHandOverStartNeverRunsAsTheProgram)
+{
+    const QStringList before = QDir(b.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    auto handOver = startIn(b.path(), b.filePath(QStringLiteral("korvane2")), {}, true, [](QProcessEnvironment& env) {
+        env.insert(QStringLiteral("KORVANE_HAND_OVER"), QStringLiteral("1"));
+    });
+    ASSERT_TRUE(handOver->waitForFinished(20000)) << "the hand-over ran as the program";
+    EXPECT_EQ(handOver->exitCode(), 0);
+    const QString console = QString::fromUtf8(handOver->readAllStandardError());
+    EXPECT_TRUE(console.contains(QStringLiteral("Программа уже запущена (она сейчас запускается или завершается)")))
+        << console.toStdString();
+    EXPECT_EQ(QDir(b.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(lockHolder(), 0);
+}
+
 // The start script, run a second time while the program runs, finds it
 // before laying the folder out afresh: the running program's folder, with
 // what it received meanwhile, stays as it is, and the script says so.
 TEST_F(SingleInstanceProgram, TheStartScriptLeavesARunningProgramsFolderAlone)
 {
-    // A build folder as the start script expects it.
-    QTemporaryDir build;
-    ASSERT_TRUE(build.isValid());
-    const QDir root(build.path());
-    for (const char* sub : {"ui", "demo", "directories/tools"})
-        ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_PROGRAM_FILE), root.filePath(QStringLiteral("ui/korvane2"))));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_DEMO_FOLDER_TOOL), root.filePath(QStringLiteral("demo/korvane2-demo-folder"))));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_COUNTRY_TABLE), root.filePath(QStringLiteral("directories/tools/COUNTRY.DB"))));
-    for (const char* file : {"ui/korvane2", "demo/korvane2-demo-folder"})
-        ASSERT_TRUE(QFile::setPermissions(root.filePath(QString::fromLatin1(file)),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString bash = QStringLiteral("/bin/bash");
-    const QStringList args = {QStringLiteral(KORVANE_START_SCRIPT), build.path()};
-
-    auto first = startIn(build.path(), bash, args, false);
+    layOutBuild();
+    auto first = startScript(false);
     const std::unique_ptr<QProcess, void (*)(QProcess*)> stopFirst(first.get(), [](QProcess* p) { kill9(*p); });
     ASSERT_TRUE(waitUntilListening(*first));
-    const QString program = root.filePath(QStringLiteral("program"));
+    const QString program = programFolder();
     const QString received = program + QStringLiteral("/drive_c/MAIL2/INCOME1/TLG00001.REC");
     ASSERT_TRUE(QFile::exists(program + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(received).absolutePath()));
@@ -224,7 +335,7 @@ TEST_F(SingleInstanceProgram, TheStartScriptLeavesARunningProgramsFolderAlone)
         f.write("received while it ran\r");
     }
 
-    auto second = startIn(build.path(), bash, args, true);
+    auto second = startScript(true);
     ASSERT_TRUE(second->waitForFinished(60000)) << "the second start kept running";
     EXPECT_EQ(second->exitCode(), 0);
     const QString console = QString::fromUtf8(second->readAllStandardError());
@@ -233,6 +344,115 @@ TEST_F(SingleInstanceProgram, TheStartScriptLeavesARunningProgramsFolderAlone)
     EXPECT_TRUE(QFile::exists(received));
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// With no display named, the start script hands over to the running program
+// as it starts a first one: without windows. The toolkit, asked for a
+// display that is not there, would end the start with an abort.
+TEST_F(SingleInstanceProgram, TheStartScriptHandsOverWithoutADisplay)
+{
+    layOutBuild();
+    auto first = startScript(false);
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopFirst(first.get(), [](QProcess* p) { kill9(*p); });
+    ASSERT_TRUE(waitUntilFirst(*first));
+
+    auto second = startScript(true, [](QProcessEnvironment& env) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    });
+    ASSERT_TRUE(second->waitForFinished(60000)) << "the second start kept running";
+    const QString console = QString::fromUtf8(second->readAllStandardError());
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << console.toStdString();
+    EXPECT_EQ(second->exitCode(), 0) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("already running"))) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("Программа уже запущена: её главное окно выведено вперёд.")))
+        << console.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// A start at once after a kill -9, while the killed program is dead but its
+// parent has not looked at it yet: the start is a first start, on the program
+// folder. The build's own program file never runs as the first: its folder
+// is the build's, not a program folder.
+TEST_F(SingleInstanceProgram, TheStartScriptRightAfterAKillStartsOnTheProgramFolder)
+{
+    layOutBuild();
+    auto killed = startScript(false);
+    ASSERT_TRUE(waitUntilFirst(*killed));
+    const qint64 killedPid = killed->processId();
+    ::kill(static_cast<pid_t>(killedPid), SIGKILL);
+    ASSERT_TRUE(waitUntilDeadButNotReaped(killedPid));
+
+    auto next = startScript(true);
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopNext(next.get(), [](QProcess* p) { kill9(*p); });
+    const bool first = waitUntilFirst(*next);
+    killed->waitForFinished(10000);
+    ASSERT_TRUE(first) << "the start after the kill did not run the program: "
+                       << QString::fromUtf8(next->readAllStandardError()).toStdString();
+    EXPECT_EQ(programFileOf(next->processId()).toStdString(),
+              QDir(programFolder()).filePath(QStringLiteral("korvane2")).toStdString());
+    EXPECT_EQ(programsRunningFromBuild(), QList<qint64>{next->processId()});
+    // Nothing of a program folder (settings, log, mail) in the build's own.
+    EXPECT_EQ(QDir(build.path()).entryList({QStringLiteral("ui")}, QDir::Dirs).size(), 1);
+    EXPECT_EQ(QDir(build.path() + QStringLiteral("/ui")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("korvane2")});
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
+}
+
+// Two starts of the script a fraction of a second apart: one lays the folder
+// out and runs the program on it, the other hands over to it. Exactly one
+// program runs, from the program folder, which stays whole; what it receives
+// stays there through a later start.
+TEST_F(SingleInstanceProgram, TwoStartsOfTheScriptMomentsApartRunOneProgram)
+{
+    layOutBuild();
+    const QString programFile = QDir(programFolder()).filePath(QStringLiteral("korvane2"));
+    const QString received = programFolder() + QStringLiteral("/drive_c/MAIL2/INCOME1/TLG00001.REC");
+    for (const int gapMs : {0, 100, 250, 450}) {
+        SCOPED_TRACE(gapMs);
+        auto one = startScript(true);
+        QThread::msleep(gapMs);
+        auto other = startScript(true);
+
+        // Both settle: one ends, the other runs the program.
+        QProcess* runner = nullptr;
+        QProcess* ended = nullptr;
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !ended) {
+            for (QProcess* p : {one.get(), other.get()}) {
+                p->waitForFinished(20);
+                if (p->state() == QProcess::NotRunning)
+                    ended = p;
+            }
+        }
+        ASSERT_NE(ended, nullptr) << "both starts kept running";
+        runner = ended == one.get() ? other.get() : one.get();
+        const std::unique_ptr<QProcess, void (*)(QProcess*)> stopRunner(runner, [](QProcess* p) { kill9(*p); });
+        const QString endedConsole = QString::fromUtf8(ended->readAllStandardError());
+        ASSERT_TRUE(waitUntilFirst(*runner)) << "no program runs: " << endedConsole.toStdString()
+                                             << QString::fromUtf8(runner->readAllStandardError()).toStdString();
+
+        EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit) << endedConsole.toStdString();
+        EXPECT_EQ(ended->exitCode(), 0) << endedConsole.toStdString();
+        EXPECT_TRUE(endedConsole.contains(QStringLiteral("already running"))) << endedConsole.toStdString();
+        EXPECT_EQ(programsRunningFromBuild(), QList<qint64>{runner->processId()});
+        EXPECT_EQ(programFileOf(runner->processId()).toStdString(), programFile.toStdString());
+        for (const char* file : {"KORVANE2.PRO", "KORVANE2.INI", "DC2.PRO", "KorvaneDB/COUNTRY.DB",
+                                 "drive_c/MAIL2/OUTGO1/TEL00001.TLG", "drive_c/MAIL2/OUTGO1/TEL00002.TLG"})
+            EXPECT_TRUE(QFile::exists(programFolder() + QLatin1Char('/') + QLatin1String(file))) << file;
+
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(received).absolutePath()));
+        {
+            QFile f(received);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("received while it ran\r");
+        }
+        auto later = startScript(true);
+        ASSERT_TRUE(later->waitForFinished(60000)) << "the later start kept running";
+        EXPECT_EQ(later->exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(received));
+        EXPECT_EQ(runner->state(), QProcess::Running);
+    }
 }
 
 } // namespace

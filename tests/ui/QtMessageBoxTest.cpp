@@ -1,16 +1,23 @@
 #include "ui/toolkit/QtMessageBox.h"
+#include "platform/CodePages.h"
+#include "support/LogFile.h"
 #include "ui/program/ToolkitTranslations.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace korvane;
 
@@ -18,7 +25,7 @@ namespace {
 
 // Shows a box through QtMessageBox and lets handle() look at it and answer
 // it from the event loop, as the operator would.
-MessageResult showAndAnswer(const QString& text, const QString& caption, MessageIcon icon,
+MessageResult showAndAnswer(QtMessageBox& boxes, const QString& text, const QString& caption, MessageIcon icon,
                             MessageButtons buttons, std::function<void(QMessageBox*)> handle)
 {
     QTimer poll;
@@ -34,8 +41,14 @@ MessageResult showAndAnswer(const QString& text, const QString& caption, Message
         }
     });
     poll.start();
-    QtMessageBox boxes;
     return boxes.show(text, caption, icon, buttons);
+}
+
+MessageResult showAndAnswer(const QString& text, const QString& caption, MessageIcon icon,
+                            MessageButtons buttons, std::function<void(QMessageBox*)> handle)
+{
+    QtMessageBox boxes;
+    return showAndAnswer(boxes, text, caption, icon, buttons, std::move(handle));
 }
 
 // ---- Buttons and answers ----
@@ -186,6 +199,157 @@ TEST(QtMessageBoxTest, StandardButtonsReadInRussianWithTheToolkitTranslations)
                   });
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+}
+
+// ---- Without a display ----
+
+TEST(UnseenBoxEchoTest, NoDisplayIsAPlatformThatDrawsNowhereOrNoDisplayNamed)
+{
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool noDisplay;
+    };
+    const Case cases[] = {
+        {"offscreen", "", "", true},       {"offscreen", ":0", "wayland-0", true}, {"minimal", ":0", "", true},
+        {"xcb", "", "", true},             {"xcb", ":0", "", false},               {"wayland", "", "wayland-0", false},
+        {"xcb", ":7", "wayland-0", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnseenBoxEcho::NoDisplay(QString::fromLatin1(c.platform), QString::fromLatin1(c.display),
+                                           QString::fromLatin1(c.wayland)),
+                  c.noDisplay)
+            << c.platform << " DISPLAY=" << c.display << " WAYLAND_DISPLAY=" << c.wayland;
+}
+
+// The program's daily log, open in a folder of its own while a test runs
+// (and written, whatever a main window closed before left LogOff at).
+class OpenLog {
+public:
+    OpenLog() : log_(folder_.path()), before_(LogFile), offBefore_(LogOff)
+    {
+        LogFile = &log_;
+        LogOff = false;
+    }
+    ~OpenLog()
+    {
+        LogFile = before_;
+        LogOff = offBefore_;
+    }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+
+    // Every line written so far, without its time.
+    QStringList Lines() const
+    {
+        QStringList lines;
+        const QDir dir(log_.LogDir());
+        for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& line : codepage::fromCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                lines << line.section(QStringLiteral("  "), 1);
+        }
+        return lines;
+    }
+
+private:
+    QTemporaryDir folder_;
+    TLogFile log_;
+    TLogFile* before_;
+    bool offBefore_;
+};
+
+// What a test's console received.
+class Console {
+public:
+    Console() : file_(std::tmpfile(), &std::fclose) {}
+    std::FILE* File() const { return file_.get(); }
+    QString Text() const
+    {
+        std::fflush(file_.get());
+        std::rewind(file_.get());
+        QByteArray bytes;
+        char buffer[512];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file_.get()))
+            bytes.append(buffer, static_cast<qsizetype>(n));
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+};
+
+struct UnseenCase {
+    const char* name;
+    MessageIcon icon;
+    MessageButtons buttons;
+    QMessageBox::StandardButton answer;
+    const char* caption;
+    const char* text;
+    const char* line;
+};
+
+void PrintTo(const UnseenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnseenBoxTest : public ::testing::TestWithParam<UnseenCase> {};
+
+// With no display, a box's words reach the console and the log before the
+// box waits: while it stands, both already say it.
+TEST_P(UnseenBoxTest, WithoutADisplayTheBoxSaysItOnTheConsoleAndInTheLog)
+{
+    const UnseenCase& c = GetParam();
+    OpenLog log;
+    Console console;
+    QtMessageBox boxes(nullptr, UnseenBoxEcho(UnseenBoxEcho::NoDisplay(QStringLiteral("offscreen"), {}, {}),
+                                              console.File()));
+    QString consoleWhileShown;
+    QStringList logWhileShown;
+    showAndAnswer(boxes, QString::fromUtf8(c.text), QString::fromUtf8(c.caption), c.icon, c.buttons,
+                  [&](QMessageBox* box) {
+                      consoleWhileShown = console.Text();
+                      logWhileShown = log.Lines();
+                      box->button(c.answer)->click();
+                  });
+    const QString line = QString::fromUtf8(c.line);
+    EXPECT_EQ(consoleWhileShown, line + QLatin1Char('\n'));
+    EXPECT_EQ(logWhileShown, QStringList{line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnseenBoxTest,
+    ::testing::Values(
+        UnseenCase{"Error", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Канал 1",
+                   "Не могу открыть порт\r/dev/ttyUSB0", "Ошибка «Канал 1»: Не могу открыть порт / /dev/ttyUSB0"},
+        UnseenCase{"Warning", MessageIcon::Warning, MessageButtons::OkCancel, QMessageBox::Cancel, "Внимание",
+                   "Таблица абонентов не открыта.\r\nКаналы ждут.",
+                   "Предупреждение «Внимание»: Таблица абонентов не открыта. / Каналы ждут."},
+        UnseenCase{"Question", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::No, "Подтверждение",
+                   "Выйти из программы?", "Вопрос «Подтверждение»: Выйти из программы?"},
+        UnseenCase{"CaptionedWithTheKind", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Ошибка",
+                   "Не могу открыть COM-порт: 1-й канал", "Ошибка: Не могу открыть COM-порт: 1-й канал"},
+        UnseenCase{"Uncaptioned", MessageIcon::Information, MessageButtons::Ok, QMessageBox::Ok, "",
+                   "Готово\n", "Сообщение: Готово"}),
+    [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
+
+// With a display the box alone says it: nothing on the console, nothing in
+// the log.
+TEST(UnseenBoxEchoTest, WithADisplayOnlyTheBoxSaysIt)
+{
+    OpenLog log;
+    Console console;
+    QtMessageBox boxes(nullptr, UnseenBoxEcho(UnseenBoxEcho::NoDisplay(QStringLiteral("xcb"), QStringLiteral(":0"), {}),
+                                              console.File()));
+    for (const MessageIcon icon : {MessageIcon::Error, MessageIcon::Warning, MessageIcon::Question})
+        showAndAnswer(boxes, QStringLiteral("Не могу открыть порт"), QStringLiteral("Канал 1"), icon, MessageButtons::Ok,
+                      [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(console.Text(), QString());
+    EXPECT_EQ(log.Lines(), QStringList());
 }
 
 } // namespace

@@ -25,20 +25,35 @@
 
 using namespace korvane;
 
+namespace {
+
+// Whether this start runs as the program: the first instance. A second start
+// brings the running program forward and ends, having touched no file; it
+// says so on the console. A start made only to hand over (KORVANE_HAND_OVER=1,
+// the start script's when it finds the program running) never runs as the
+// program, not even when the running one has ended meanwhile: its file lies
+// in no program folder.
+bool BecomeFirstOrHandOver(SingleInstance& instance)
+{
+    const bool handOverOnly = qEnvironmentVariable("KORVANE_HAND_OVER") == QLatin1String("1");
+    if (!handOverOnly && instance.TryBecomeFirst())
+        return true;
+    const bool raised = instance.AskFirstToRaise();
+    std::fputs(raised ? "Программа уже запущена: её главное окно выведено вперёд.\n"
+                      : "Программа уже запущена (она сейчас запускается или завершается); второй запуск завершён.\n",
+               stderr);
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
 
-    // A second start brings the running program forward and ends, having
-    // touched no file; it says so on the console.
     SingleInstance instance(SingleInstance::DefaultKey());
-    if (!instance.TryBecomeFirst()) {
-        const bool raised = instance.AskFirstToRaise();
-        std::fputs(raised ? "Программа уже запущена: её главное окно выведено вперёд.\n"
-                          : "Программа уже запущена (она сейчас запускается или завершается); второй запуск завершён.\n",
-                   stderr);
+    if (!BecomeFirstOrHandOver(instance))
         return 0;
-    }
 
     QApplication::setApplicationName(QStringLiteral("Korvane 2"));
     QTranslator toolkitTexts;

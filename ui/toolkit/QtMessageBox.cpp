@@ -68,11 +68,12 @@ QString plainLines(QString text)
 
 } // namespace
 
-QtMessageBox::QtMessageBox(QWidget* parent) : m_parent(parent) {}
+QtMessageBox::QtMessageBox(QWidget* parent, UnseenBoxEcho echo) : m_parent(parent), m_echo(echo) {}
 
-QtMessageBox::QtMessageBox(QWidget* parent, SelfClosing selfClosing)
+QtMessageBox::QtMessageBox(QWidget* parent, SelfClosing selfClosing, UnseenBoxEcho echo)
     : m_parent(parent)
     , m_selfClosing(std::move(selfClosing))
+    , m_echo(echo)
 {
 }
 
@@ -85,6 +86,7 @@ MessageResult QtMessageBox::show(const QString& text, const QString& caption, Me
     box.setTextFormat(Qt::PlainText);
     box.setText(plainLines(text));
     box.setDefaultButton(set.first);
+    m_echo.Write(text, caption, icon);
 
     const int delay = m_selfClosing.DelaySeconds ? m_selfClosing.DelaySeconds() : 0;
     bool expired = false;

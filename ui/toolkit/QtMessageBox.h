@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "ui/toolkit/UnseenBoxEcho.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,9 @@ namespace korvane {
 
 // Message boxes as modal Qt dialogs over a given window, or else over the
 // active one. The text is shown as plain text; a CR or CR LF breaks the line.
-// The first button is the default one (Enter answers with it).
+// The first button is the default one (Enter answers with it). Without a
+// display what a box says also goes to the console and the daily log
+// (UnseenBoxEcho), before the box waits.
 class QtMessageBox final : public MessageBox {
 public:
     // A box that closes itself: after DelaySeconds() seconds (when that is
@@ -24,8 +27,10 @@ public:
         std::function<void()> AfterClose;
     };
 
-    explicit QtMessageBox(QWidget* parent = nullptr);
-    QtMessageBox(QWidget* parent, SelfClosing selfClosing);
+    // Echo: where else a box's words go (by default as this process's
+    // display decides).
+    explicit QtMessageBox(QWidget* parent = nullptr, UnseenBoxEcho echo = UnseenBoxEcho::ForThisProcess());
+    QtMessageBox(QWidget* parent, SelfClosing selfClosing, UnseenBoxEcho echo = UnseenBoxEcho::ForThisProcess());
 
     MessageResult show(const QString& text, const QString& caption, MessageIcon icon,
                        MessageButtons buttons) override;
@@ -33,6 +38,7 @@ public:
 private:
     QPointer<QWidget> m_parent;
     SelfClosing m_selfClosing;
+    UnseenBoxEcho m_echo;
 };
 
 } // namespace korvane

@@ -1,0 +1,46 @@
+// What a message box says, written also to the console and the daily log
+// when the program's windows reach no screen.
+#pragma once
+
+#include "platform/MessageBox.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace korvane {
+
+// Without a display nobody reads a box, and a box that waits for an answer
+// holds its caller with no trace: what it says also goes, as one line, to
+// the console (standard error) and the daily log, before it waits. With a
+// display the box alone says it.
+class UnseenBoxEcho {
+public:
+    // Whether windows reach no screen: the toolkit's platform draws nowhere
+    // (offscreen, minimal), or neither an X nor a Wayland display is named.
+    // PlatformName: the toolkit's platform plugin; Display, WaylandDisplay:
+    // what DISPLAY and WAYLAND_DISPLAY hold.
+    static bool NoDisplay(const QString& platformName, const QString& display, const QString& waylandDisplay);
+
+    // For this process: its platform and its environment (needs the
+    // application object).
+    static UnseenBoxEcho ForThisProcess();
+
+    // Writes only when NoDisplay is set; console lines go to Console.
+    explicit UnseenBoxEcho(bool noDisplay, std::FILE* console = stderr);
+
+    // The one line of a box: its kind, its caption (unless it only names
+    // the kind) and its text, the text's line breaks shown as " / ".
+    static QString Line(const QString& text, const QString& caption, MessageIcon icon);
+
+    // Without a display: the box's line to the console and, while the
+    // program's log is open, to the log. A log that cannot be written stops
+    // nothing.
+    void Write(const QString& text, const QString& caption, MessageIcon icon) const;
+
+private:
+    bool noDisplay_;
+    std::FILE* console_;
+};
+
+} // namespace korvane

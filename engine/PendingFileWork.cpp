@@ -303,12 +303,23 @@ void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs
     const auto taken = [&](std::list<FileWorkItem>::const_iterator it) {
         return !it->held && (only.isEmpty() || waiting::Touches(*it, only)) && Eligible(it, now);
     };
+    // The work waits for the save that covers it: done without it, a stop
+    // would leave an earlier save on disk, and the next start would do the
+    // work again as that save knows it (a block appended to a record that
+    // already holds it, a connection taken for one a crash cut). Where no
+    // save stands at all, the next start finds nothing to do again, and
+    // the work goes on.
+    bool covered = true;
+    const auto cover = [&] {
+        covered = covered && (Save() || DiskSteps::SizeOf(file_) < 0);
+        return covered;
+    };
     for (auto it = items_.begin(); it != items_.end(); ++it)
         if (taken(it)) {
             Prepare(*it);
             saveRetryAt_ = 0; // work is tried: so is its file
         }
-    Save(); // where each block lands is on disk before the block (a failure here: the work goes on)
+    cover(); // where each block lands is on disk before the block
     for (auto it = items_.begin(); it != items_.end();) {
         if (!taken(it)) {
             ++it;
@@ -319,12 +330,16 @@ void PendingFileWork::Run(std::uint64_t now, const Outcome& outcome, int retryMs
             // where it lands is kept on disk before it is written, or a
             // crash would have it written twice.
             Prepare(*it);
-            Save();
+            cover();
         } else if (it->kind == FileWorkItem::Kind::Move) {
             // The appends done before it are struck off first: done again
             // after a crash, they would find their file moved away and
             // begin it anew, and the move would take them along twice.
-            Save();
+            cover();
+        }
+        if (!covered) {
+            ++it; // tried again with its save
+            continue;
         }
         try {
             Apply(*it);

@@ -129,7 +129,10 @@ public:
     // only once the record is on disk). Where an item lands in its file is
     // decided and kept on disk before it is written. A failed item waits and
     // is tried again, RetryMs after each of its first tries and ever longer
-    // after that, up to MaxRetryMs; the others go on. An item that succeeds
+    // after that, up to MaxRetryMs; the others go on. Work whose save
+    // fails waits for it while an earlier save stands on disk (a start
+    // after a stop would do it again as that save knows it); where none
+    // stands, it goes on. An item that succeeds
     // has every waiting one tried again at once: the fault that held them
     // may be gone. Now: a millisecond clock. Only: when not empty, only the
     // items of that file are done.

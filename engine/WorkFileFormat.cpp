@@ -108,10 +108,8 @@ std::optional<QJsonObject> ObjectOf(const QByteArray& json)
     return doc.object();
 }
 
-QByteArray CheckedLine(int number, const char* key, const QJsonValue& value)
+QByteArray CheckedLine(int number, const QJsonObject& o)
 {
-    QJsonObject o;
-    o[QLatin1String(key)] = value;
     const QByteArray checked = QByteArray::number(number) + ' ' + QJsonDocument(o).toJson(QJsonDocument::Compact);
     const QByteArray crc = QByteArray::number(Crc32(checked), 16).rightJustified(8, '0');
     const qsizetype space = checked.indexOf(' ');
@@ -228,10 +226,14 @@ void ReadEarlierLines(const QList<QByteArray>& lines, WorkFileContent& out)
 QByteArray WorkFileText(const ConnectionInProgress& connection, const std::list<FileWorkItem>& items)
 {
     int number = 0;
-    QByteArray text = CheckedLine(++number, "connection", ToJson(connection));
+    // The first line tells how many lines the save has, its count included.
+    QJsonObject first;
+    first[u"connection"] = ToJson(connection);
+    first[u"lines"] = int(items.size()) + 2;
+    QByteArray text = CheckedLine(++number, first);
     for (const FileWorkItem& i : items)
-        text += CheckedLine(++number, "item", ToJson(i));
-    text += CheckedLine(number + 1, "end", number);
+        text += CheckedLine(++number, QJsonObject{{QStringLiteral("item"), ToJson(i)}});
+    text += CheckedLine(number + 1, QJsonObject{{QStringLiteral("end"), number}});
     return text;
 }
 
@@ -260,7 +262,13 @@ QList<Line> LinesOf(const QByteArray& text)
     return lines;
 }
 
-WorkFileContent ReadSave(const QList<Line>& lines)
+// A save of the file: its lines, and whether its count line ends it.
+struct Save {
+    QList<Line> lines;
+    bool counted = false;
+};
+
+WorkFileContent ReadLines(const QList<Line>& lines)
 {
     QList<QByteArray> bytes;
     for (const Line& line : lines)
@@ -270,6 +278,64 @@ WorkFileContent ReadSave(const QList<Line>& lines)
     if (out.whole)
         out.end = lines.back().end;
     return out;
+}
+
+// The lines of a save before its count, when every one of them stands as
+// it was written: as many as its first line tells, each passing its check
+// in its place. Such a save holds its work whole though its count line is
+// cut or damaged. Zero: lines are missing, changed or out of place.
+qsizetype LinesBeforeCount(const QList<Line>& lines)
+{
+    const std::optional<Checked> first = ReadCheckedLine(lines.front().bytes);
+    if (!first || first->number != 1 || !first->object.contains(u"connection"))
+        return 0;
+    const qsizetype before = first->object[u"lines"].toInt() - 1;
+    if (before < 1 || before > lines.size())
+        return 0;
+    for (qsizetype i = 1; i < before; ++i) {
+        const std::optional<Checked> c = ReadCheckedLine(lines[i].bytes);
+        if (!c || c->number != i + 1 || !c->object.contains(u"item"))
+            return 0;
+    }
+    return before;
+}
+
+// A save read; Usable: it holds its work whole (ended by its count, or
+// every line before a count that is cut or damaged). Else what can be read
+// of it.
+WorkFileContent ReadSave(const QList<Line>& lines, bool& usable)
+{
+    WorkFileContent out = ReadLines(lines);
+    usable = out.whole;
+    if (usable)
+        return out;
+    const qsizetype before = LinesBeforeCount(lines);
+    if (before == 0)
+        return out;
+    usable = true;
+    return ReadLines(lines.first(before)); // not whole: the file is written anew
+}
+
+// The saves one after the other. A save begins with its line 1 and ends
+// with its count: line numbers begin again in every save, so a save whose
+// count line is damaged ends where the next one's line 1 stands, and never
+// lends its lines to the save behind it.
+QList<Save> SavesOf(const QList<Line>& lines)
+{
+    QList<Save> saves{{}};
+    for (const Line& line : lines) {
+        const std::optional<Checked> c = ReadCheckedLine(line.bytes);
+        if (c && c->number == 1 && !saves.back().lines.isEmpty())
+            saves.push_back({});
+        saves.back().lines.push_back(line);
+        if (c && c->object.contains(u"end")) {
+            saves.back().counted = true;
+            saves.push_back({});
+        }
+    }
+    if (saves.back().lines.isEmpty())
+        saves.pop_back();
+    return saves;
 }
 
 } // namespace
@@ -289,18 +355,30 @@ WorkFileContent ReadWorkFileText(const QByteArray& text)
         ReadEarlierLines(bytes, out);
         return out;
     }
-    // The saves one after the other, each ended by its count; the last is
-    // the work (one not ended is cut or damaged: what can be read of it).
-    QList<QList<Line>> saves{{}};
-    for (const Line& line : lines) {
-        saves.back().push_back(line);
-        const std::optional<Checked> c = ReadCheckedLine(line.bytes);
-        if (c && c->object.contains(u"end"))
-            saves.push_back({});
+    // The work is the last whole save: nothing after it was done, since a
+    // save is on disk before the work it holds is. What stands behind it is
+    // a save that a stop or a power loss tore, or bytes of none: damage of
+    // that tail alone.
+    const QList<Save> saves = SavesOf(lines);
+    for (qsizetype s = saves.size() - 1; s >= 0; --s) {
+        bool usable = false;
+        WorkFileContent out = ReadSave(saves[s].lines, usable);
+        if (!usable)
+            continue;
+        // Its line 1 right behind a line of the save before that passed its
+        // check and is not its count: a line twice or out of its place,
+        // damage that reaches into the save taken.
+        const bool misplaced = s > 0 && !saves[s - 1].counted
+                               && ReadCheckedLine(saves[s - 1].lines.back().bytes).has_value();
+        if (s + 1 < saves.size() || misplaced) {
+            out.whole = false;
+            out.end = -1;
+        }
+        return out;
     }
-    if (saves.back().isEmpty())
-        saves.pop_back();
-    return ReadSave(saves.back());
+    // No save holds its work whole: what can be read of the last one.
+    bool usable = false;
+    return ReadSave(saves.back().lines, usable);
 }
 
 } // namespace korvane

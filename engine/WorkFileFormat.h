@@ -1,8 +1,9 @@
 #pragma once
 
 // The text of a channel's work file (PendingFileWork): one piece a line,
-// the connection in progress first, then the items in order, and last a
-// line that counts every line before it. Each line carries its own place
+// the connection in progress first (with the number of lines of the whole
+// text), then the items in order, and last a line that counts every line
+// before it. Each line carries its own place
 // in the file and a check value of its own:
 //
 //   <number> <crc> <JSON object>
@@ -16,9 +17,14 @@
 // object) are read as well, without those checks.
 //
 // A save may be appended to the saves before it, each beginning again with
-// its line 1 and ending with its own count: the last one is the work, and
-// what is not whole in it is damage. (A save is appended in one write, so
-// that a stop never leaves half of one.)
+// its line 1 and ending with its own count. The last whole save is the
+// work: one write is not whole against a kill or a power loss, and what
+// stands behind the last whole save (a torn save, bytes of none) is damage
+// of that tail alone. A save whose lines all stand as written, its count
+// line alone cut or damaged, holds its work whole as well (its first line
+// tells how many there are), but the file is still damaged. A save whose
+// count line is damaged ends where the next line 1 stands, never lending
+// its lines to the save behind it.
 
 #include "engine/PendingFileWork.h"
 

@@ -13,7 +13,9 @@
 // - no temporary and no work file is left, and a second start changes nothing.
 
 #include "tests/engine/FileWorkRig.h"
+#include "tests/engine/WorkFileTears.h"
 
+#include "engine/DiskSteps.h"
 #include "engine/OutgoingTelegrams.h"
 #include "engine/ReceiveBuffers.h"
 #include "engine/RecordFiles.h"
@@ -669,6 +671,109 @@ TEST_P(CrashAtEveryDiskStep, ARestartFindsEveryRecordWholeAndEveryMarkBehindItsS
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashAtEveryDiskStep, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.id); });
+
+// A save of the work file torn (WorkFileTears.h): the save before the tear
+// is the work, nothing after it was done, so the restart finds the disk as
+// a kill before the torn save leaves it, and keeps the torn file aside as
+// damaged. An earlier save whose count line is damaged never has its lines
+// taken in place of the whole save behind it.
+class TornWorkFileSave : public CrashAtEveryDiskStep {
+protected:
+    // The scenario run in a child whose work file is torn at its save at
+    // step Save, and which dies at once (at its next disk step). False when
+    // Tear has no place in that save.
+    bool TearAndCheck(int save, const TearCase& c)
+    {
+        FileWorkRig f;
+        const QString workFile = f.Driver().PendingWorkFile();
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return false;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            ScenarioRun run(f);
+            int n = 0;
+            qint64 before = -1;
+            Death atSave;
+            const auto die = [&](Death death) {
+                const QByteArray torn = Torn(FileWorkRig::Read(workFile), before, c.tear);
+                if (torn.isEmpty())
+                    death.step = -3;
+                else
+                    FileWorkRig::Write(workFile, torn);
+                (void)!::write(fds[1], &death, sizeof death);
+                ::_exit(0);
+            };
+            f.diskStep = [&](const char* step, const QString& path) {
+                const int i = n++;
+                if (i == save) {
+                    before = DiskSteps::SizeOf(workFile);
+                    atSave = run.Now(i, step, path);
+                } else if (i > save) {
+                    // Torn, the disk stands as a kill before the save leaves it; whole, as one after it.
+                    die(c.tear == Tear::EarlierCountDamaged ? run.Now(i, step, path) : atSave);
+                }
+                return true;
+            };
+            GetParam().run(run);
+            if (before >= 0)
+                die(c.tear == Tear::EarlierCountDamaged ? run.Now(-1, "", {}) : atSave);
+            ::_exit(1);
+        }
+        ::close(fds[1]);
+        Death death;
+        const bool told = ::read(fds[0], &death, sizeof death) == ssize_t(sizeof death);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "the child to tear its save at step " << save << " did not tell its end";
+            return false;
+        }
+        if (death.step == -3)
+            return false;
+        const std::string where = std::string(GetParam().name) + ", the save at step " + std::to_string(save)
+                                  + " " + c.name;
+        const QByteArray left = FileWorkRig::Read(workFile);
+        Start(f);
+        const QStringList chosen = ScanAfterRestart(f);
+        const QStringList bad = DiskCheck(f, calls_, doneBefore_, death).Run(chosen);
+        EXPECT_TRUE(bad.isEmpty()) << where << ":\n  " << bad.join("\n  ").toStdString();
+        if (c.tear != Tear::EarlierCountDamaged) {
+            // The torn file is kept aside as it was, and the log says so.
+            const QString name = QFileInfo(workFile).fileName();
+            const QStringList aside =
+                QDir(f.rig.dir.path()).entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(aside.size(), 1) << where;
+            if (aside.size() == 1) {
+                EXPECT_TRUE(FileWorkRig::Read(f.rig.dir.filePath(aside[0])) == left) << where;
+            }
+            EXPECT_EQ(f.LogWith(name + QStringLiteral(" поврежден")).size(), 1) << where;
+        }
+        const auto once = Snapshot(f);
+        Start(f);
+        EXPECT_TRUE(once == Snapshot(f)) << where << ": a second start changed the files";
+        return true;
+    }
+};
+
+TEST_P(TornWorkFileSave, TheSaveBeforeTheTearIsTheWorkAndIsDoneOnce)
+{
+    for (const TearCase& c : kTears) {
+        SCOPED_TRACE(c.name);
+        int torn = 0;
+        for (std::size_t k = 0; k < steps_.size(); ++k)
+            if (steps_[k].starts_with("append ") && steps_[k].ends_with(".work") && TearAndCheck(int(k), c))
+                ++torn;
+        EXPECT_GT(torn, 0) << "no save of the work file was torn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, TornWorkFileSave, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.id); });
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -546,6 +547,89 @@ TEST(RecordWorkCrash, AReceptionCutByACrashStandsAsUnfinishedWithItsJournalLine)
         EXPECT_FALSE(QFile::exists(g.Driver().PendingWorkFile())) << c.name;
         g.Driver().StartRecFile();
         EXPECT_EQ(QFileInfo(g.Driver().ConnectionFile).fileName(), "TLG00002.REC") << "its number is not used again";
+    }
+}
+
+// Only the work file's writes fail (its forced write refused, as EIO would
+// refuse it) while a reception ends. The reception's record work waits for
+// the save that covers it: a kill then leaves the disk as the last save
+// knows it, and the next start files the reception exactly once, with its
+// one journal line; once the work file can be written, all of it is.
+TEST(RecordWorkCrash, AReceptionWhoseWorkFileCannotBeSavedEndsInOneFileWithOneJournalLine)
+{
+    enum class End { KilledAtItsJournalLine, KilledAfterAFileTick, WorkFileWritableAgain };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"killed just after its block is written", End::KilledAtItsJournalLine},
+        {"killed a file tick after its clear-down", End::KilledAfterAFileTick},
+        {"the work file written again before any stop", End::WorkFileWritableAgain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileWorkRig g;
+        TTxChannelDriver& r = g.Driver();
+        r.StartRecFile();
+        const QString rec = r.ConnectionFile;
+        const QByteArray header = AnsiToOem(RecordFileHeader({r.ConnectionStart, 1, {}, r.Numbering().TlgRecNo}));
+        const QByteArray first = "FIRST PART OF THE RECEPTION ";
+        const QByteArray rest = "AND ITS REST";
+        for (char ch : first)
+            r.PutRxByte(static_cast<std::uint8_t>(ch));
+        g.rig.Advance(1200); // what came in is in the work file
+        const QString workFile = r.PendingWorkFile();
+        ASSERT_TRUE(QFile::exists(workFile));
+        bool refused = true;
+        const auto end = [&](const std::function<bool(const char*, const QString&)>& dies) {
+            g.diskStep = [&, dies](const char* step, const QString& path) {
+                if (dies && dies(step, path))
+                    ::_exit(0);
+                return !(refused && path == workFile);
+            };
+            for (char ch : rest)
+                r.PutRxByte(static_cast<std::uint8_t>(ch));
+            r.FlushRxBuffer();
+            r.Events.raise(DriverEvent::WriteRxJournal);
+            g.Tick();
+        };
+        const QString re = ChangeFileExt(rec, ".RE");
+        if (c.end == End::WorkFileWritableAgain) {
+            end({});
+            g.rig.Advance(3000);
+            refused = false;
+            g.rig.Advance(3000);
+        } else {
+            const auto journal = [](const char* step, const QString& path) {
+                return std::strcmp(step, "append") == 0 && path.endsWith("rx1.jrn");
+            };
+            ASSERT_TRUE(DiesInChild(g, [](const char*, const QString&) { return false; }, [&] {
+                end(c.end == End::KilledAtItsJournalLine ? std::function<bool(const char*, const QString&)>(journal)
+                                                         : nullptr);
+                g.rig.Advance(5); // a few ms later
+                ::_exit(0);
+            }));
+            g.diskStep = {};
+            g.Restart();
+            g.rig.Advance(200);
+        }
+        const QStringList files = QDir(g.rig.dir.filePath("in1")).entryList(QDir::Files);
+        const QStringList journal = QString::fromLatin1(FileWorkRig::Read(g.rig.dir.filePath("rx1.jrn")))
+                                        .split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        EXPECT_EQ(journal.size(), 1) << journal.join('|').toStdString();
+        if (files.size() != 1 || journal.size() != 1)
+            continue;
+        EXPECT_TRUE(journal[0].contains(QRegularExpression("\\[" + QRegularExpression::escape(files[0]) + " *\\]")))
+            << journal[0].toStdString();
+        if (c.end == End::WorkFileWritableAgain) {
+            EXPECT_EQ(FileWorkRig::Read(rec), header + first + rest);
+        } else {
+            // What the last save knew: the reception cut, its text up to then.
+            EXPECT_EQ(FileWorkRig::Read(re), header + first);
+        }
+        EXPECT_FALSE(QFile::exists(workFile));
     }
 }
 

@@ -1,8 +1,9 @@
 // A channel's work file is saved by appending each save to the ones
 // before it, one forced write a save, and written anew through the safe
 // writer (the file and its folder) only when it is new or has grown too
-// long. The last save is the work; damage in it is seen as before, an
-// earlier save's damage does not matter.
+// long. The last save that holds its work whole is the work: a save torn
+// by a stop or a power loss, or bytes of none behind it, are damage of that
+// tail alone, and an earlier save's damage does not matter.
 
 #include "engine/PendingFileWork.h"
 #include "tests/fakes/TestFiles.h"
@@ -124,7 +125,24 @@ TEST_F(WorkFileSaves, TheLastSaveIsTheWorkAndOnlyItsDamageCounts)
              f[at] = f[at] == 'T' ? 'U' : 'T';
              return f;
          },
-         true, "THIRD", 0, "replace"},
+         true, "SECOND", 1, "replace"},
+        {"stray bytes behind the last save",
+         [](const QByteArray& f, qint64) { return f + QByteArray(700, '\0') + "\x7f"; }, true, "THIRD", 1,
+         "replace"},
+        {"the last save cut in its first line",
+         [](const QByteArray& f, qint64 last) { return f.left(last + 30); }, true, "SECOND", 1, "replace"},
+        {"the last save cut behind its connection line",
+         [](const QByteArray& f, qint64 last) { return f.left(f.indexOf('\n', last) + 1); }, true, "SECOND", 1,
+         "replace"},
+        {"the last save cut inside its item line",
+         [](const QByteArray& f, qint64 last) { return f.left(f.indexOf('\n', last) + 40); }, true, "SECOND", 1,
+         "replace"},
+        {"the count line of the save before the last changed",
+         [](QByteArray f, qint64 last) {
+             f[last - 3] = f[last - 3] == '1' ? '2' : '1';
+             return f;
+         },
+         false, "THIRD", 1, "append"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +169,65 @@ TEST_F(WorkFileSaves, TheLastSaveIsTheWorkAndOnlyItsDamageCounts)
         ASSERT_TRUE(again.Load());
         EXPECT_FALSE(again.LoadDamage().found);
         EXPECT_EQ(again.Connection().part, "FOURTH");
+    }
+}
+
+// Line numbers begin again in every save: lines of an earlier save whose
+// count is damaged or missing are never taken for those of the whole save
+// behind it.
+TEST_F(WorkFileSaves, AnEarlierSavesDamageNeverPutsItsLinesInPlaceOfALaterWholeSave)
+{
+    const auto journalLine = [this](const QByteArray& text) {
+        FileWorkItem i;
+        i.connection = "900/1";
+        i.path = dir.filePath("rx1.jrn");
+        i.bytes = text;
+        return i;
+    };
+    // An earlier save with two journal lines waiting, the last with the second one only.
+    const auto saved = [&](const QByteArray& part, const std::vector<QByteArray>& texts) {
+        const QString file = File() + ".save";
+        QFile::remove(file);
+        PendingFileWork w(file);
+        w.SetConnection(Connection(part));
+        for (const QByteArray& t : texts)
+            w.Add(journalLine(t));
+        EXPECT_TRUE(w.Save());
+        return ReadFileBytes(file);
+    };
+    const QByteArray earlier = saved("FIRST", {"LINE A\r\n", "LINE B\r\n"});
+    const QByteArray both = earlier + saved("SECOND", {"LINE B\r\n"});
+    ASSERT_TRUE(WriteFileBytes(File(), both));
+    PendingFileWork last(File());
+    ASSERT_TRUE(last.Load());
+    ASSERT_FALSE(last.LoadDamage().found);
+    ASSERT_EQ(last.Items().size(), 1u);
+
+    struct Case {
+        const char* name;
+        std::function<QByteArray(QByteArray)> change;
+    };
+    const qint64 count = earlier.lastIndexOf('\n', earlier.size() - 2) + 1; // where the earlier save's count line begins
+    const Case cases[] = {
+        {"its count changed",
+         [&](QByteArray f) {
+             f[earlier.size() - 3] = f[earlier.size() - 3] == '3' ? '4' : '3';
+             return f;
+         }},
+        {"its count line missing", [&](const QByteArray& f) { return f.left(count) + f.mid(earlier.size()); }},
+        {"its count line noise",
+         [&](const QByteArray& f) { return f.left(count) + "\x01\x02 noise\n" + f.mid(earlier.size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(File(), c.change(both)));
+        PendingFileWork w(File());
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(w.Connection().part, "SECOND");
+        std::vector<QByteArray> lines;
+        for (const FileWorkItem& i : w.Items())
+            lines.push_back(i.bytes);
+        EXPECT_EQ(lines, std::vector<QByteArray>{"LINE B\r\n"});
     }
 }
 

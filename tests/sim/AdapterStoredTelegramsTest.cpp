@@ -6,12 +6,14 @@
 // of a fetched telegram ends with it.
 
 #include "tests/sim/AdapterRig.h"
+#include "tests/engine/WorkFileTears.h"
 
 #include "engine/RecordFiles.h"
 #include "engine/elements/AdapterFiledMark.h"
 #include "support/OemText.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,95 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ClosedWhileTheMarkIsRefused", nullptr, "/KORVANE2.INI", false},
                       EndCase{"ClosedAndStillRefusedAfterTheStart", nullptr, "/in1/TLG00001.REC", true}),
     [](const auto& info) { return std::string(info.param.id); });
+
+// A save of the work file torn while the fetched telegram is filed (its
+// record, journal line and filed mark waiting in it): the save before the
+// tear is the work, so the next start files the telegram exactly once, its
+// filed mark with it, and deletes it. (Saves after the adapter deleted the
+// telegram are left out: the adapter of this process never saw that.)
+class TornWorkFileSave : public StoredTelegrams {
+protected:
+    // The channel fetches telegram №1, its steps on Disk.
+    static void Run(AdapterRig& g, DiskStepHook disk)
+    {
+        g.rig.configure = [disk = std::move(disk)](ScannerEnvironment& env) { env.DiskStep = disk; };
+        g.Start();
+        g.RunToEnd();
+    }
+
+    enum Outcome { TornThere, NoPlace, NotReached };
+    // The channel run in a child whose work file is torn at its Save-th
+    // append (counted from 0), which dies at once (at its next disk step).
+    Outcome TearInChild(AdapterRig& g, int save, Tear tear)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            QString workFile;
+            int appends = 0;
+            qint64 before = -1;
+            const auto die = [&] {
+                const QByteArray torn = Torn(AdapterRig::Read(workFile), before, tear);
+                if (torn.isEmpty())
+                    ::_exit(NoPlace);
+                WriteFileBytes(workFile, torn);
+                ::_exit(TornThere);
+            };
+            Run(g, [&](const char* step, const QString& path) {
+                if (before >= 0)
+                    die();
+                if (workFile.isEmpty())
+                    workFile = g.Driver().PendingWorkFile();
+                if (path == workFile && std::strcmp(step, "append") == 0 && appends++ == save) {
+                    if (g.adapter->transcript().contains("> ATDELT."))
+                        ::_exit(NoPlace);
+                    before = QFileInfo(workFile).size();
+                }
+                return true;
+            });
+            if (before >= 0)
+                die();
+            ::_exit(NotReached);
+        }
+        int status = 0;
+        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return NotReached;
+        return Outcome(WEXITSTATUS(status));
+    }
+};
+
+TEST_F(TornWorkFileSave, TheNextStartFilesTheTelegramOnceAndDeletesIt)
+{
+    for (const TearCase& c : kTears) {
+        SCOPED_TRACE(c.name);
+        int torn = 0;
+        for (int save = 0;; ++save) {
+            AdapterRig g;
+            g.adapter->setProgramPresent(true);
+            g.adapter->storeTelegram(Telegram(1, kShortCodes));
+            const Outcome outcome = TearInChild(g, save, c.tear);
+            if (outcome == NotReached)
+                break;
+            if (outcome == NoPlace)
+                continue;
+            ++torn;
+            SCOPED_TRACE("the save of the work file torn: " + std::to_string(save));
+            g.rig.configure = {};
+            g.StartScanner();
+            ASSERT_TRUE(g.RunToEnd());
+            EXPECT_TRUE(g.adapter->stored().empty());
+            const QStringList files = g.Received();
+            ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+            const std::vector<Block> blocks = Blocks(AdapterRig::Read(g.In(files[0])));
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_EQ(blocks[0].note, AnsiToOem(Note(1, 4)));
+            EXPECT_EQ(blocks[0].text, "ABC");
+            EXPECT_EQ(g.Journal().count("\r\n"), 1);
+            EXPECT_TRUE(AdapterFiledMark(1, g.rig.Environment().IniFileName).Load().isEmpty());
+            EXPECT_FALSE(QFile::exists(g.Driver().PendingWorkFile()));
+        }
+        EXPECT_GT(torn, 0) << "no save of the work file was torn";
+    }
+}
 
 // The note belongs to the fetched telegram alone: once it is filed, and
 // however the exchange ends, no later header or journal line carries it.

@@ -656,7 +656,11 @@ void OutgoingTelegrams::WriteBlockedMark(int index, int h, const QString& n)
         return; // changed meanwhile
     lines[index][h - 1] = u'~';
     // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
-    SaveOemStrings(TlgPath, raw, lines);
+    StringsToOem(lines, raw);
+    QByteArray body;
+    for (const QByteArray& l : std::as_const(raw))
+        body += l + "\r\n";
+    DiskSteps(d_.Environment().DiskStep).Replace(TlgPath, body);
 }
 
 OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString& n)

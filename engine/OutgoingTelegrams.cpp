@@ -8,6 +8,7 @@
 #include "support/FileError.h"
 #include "support/NumberLists.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,7 +178,7 @@ bool OutgoingTelegrams::CallSucceeded(const QString& number, DoneMark& mark)
         SelectedPath.clear();
         return false;
     }
-    mark = {SelectedPath, SelectedLine, SelectedPos, number};
+    mark = {SelectedPath, SelectedLine, SelectedPos, number, SelectedText};
     handed_ = false; // its call has ended
     MarkNumberDone();
     doneMarks_.append(mark);
@@ -209,6 +210,11 @@ void OutgoingTelegrams::DoneMarkWritten(const DoneMark& mark, MarkResult result)
     }
     if (result == MarkResult::NumberGone)
         Log(QStringLiteral("Канал %1: [Файл \"%2\" изменен во время передачи: номера %3 в нем больше нет, отметка не записана]")
+                .arg(d_.Channel)
+                .arg(mark.path, mark.number));
+    if (result == MarkResult::TextChanged)
+        Log(QStringLiteral("Канал %1: [Файл \"%2\" изменен во время передачи: его текст уже не тот, что передан на номер %3; "
+                           "отметка не записана, номер остается для передачи нового текста]")
                 .arg(d_.Channel)
                 .arg(mark.path, mark.number));
     if (mark.path != TlgPath || TlgPath.isEmpty())
@@ -618,6 +624,7 @@ OutgoingTelegrams::Selection OutgoingTelegrams::SelectNextDestination()
         SelectedNumber = Number;
         SelectedLine = i;
         SelectedPos = h;
+        SelectedText = TextCheck(TlgLines);
         return Selected;
     }
     SearchLine = static_cast<std::uint16_t>(i);
@@ -790,6 +797,23 @@ bool OutgoingTelegrams::DoneMarkStands(const QStringList& lines, const QString& 
                 return true;
     }
     return false;
+}
+
+QByteArray OutgoingTelegrams::TextCheck(const QStringList& lines)
+{
+    qsizetype first = 0;
+    while (first < lines.size() && IsAddressLine(lines[first]))
+        ++first;
+    QStringList text = lines.mid(first);
+    if (text.isEmpty() && !lines.isEmpty()) {
+        // The last line is sent whatever it holds: its marks change as its numbers are called.
+        QString last = lines.back();
+        for (QChar& c : last)
+            if (c == u'*' || c == u'~')
+                c = u'#';
+        text << last;
+    }
+    return QCryptographicHash::hash(text.join(QStringLiteral("\r\n")).toUtf8(), QCryptographicHash::Sha256);
 }
 
 bool OutgoingTelegrams::MarkStandsAt(const QStringList& lines, int index, int h, const QString& n)

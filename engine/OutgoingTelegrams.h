@@ -41,12 +41,14 @@ namespace korvane {
 class TTxChannelDriver;
 
 // A successful call's done mark: the '#' at 1-based Pos of line Line of the
-// telegram Path, before Number.
+// telegram Path, before Number; Text, the check value of the text that the
+// call sent (OutgoingTelegrams::TextCheck; empty: not known).
 struct DoneMark {
     QString path;
     int line = -1;
     int pos = 0;
     QString number;
+    QByteArray text;
 };
 
 class OutgoingTelegrams {
@@ -91,6 +93,7 @@ public:
         Marked,       // the number marked done (or found marked already)
         TelegramGone, // the telegram was deleted meanwhile
         NumberGone,   // the number no longer stands in it: not done
+        TextChanged,  // its text is no longer the one sent: the number stays for it
     };
     // A done mark's writing has ended with Result: the telegram's next
     // destination is chosen at once, from the telegram as it now stands on
@@ -107,6 +110,12 @@ public:
     static bool ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number);
     // An address line of Lines holds Number behind a done mark '*'.
     static bool DoneMarkStands(const QStringList& lines, const QString& number);
+    // A check value of the text a call of the telegram Lines sends: its
+    // lines after the leading block of address lines (the last line when
+    // there are none), the marks of an address line aside. A done mark is
+    // written only into a telegram whose text has the check value of the
+    // text its call sent.
+    static QByteArray TextCheck(const QStringList& lines);
 
     // Makes the listed file Name current and loads it. False when it cannot
     // be loaded (logged once) or no longer exists; no file is current then.
@@ -159,6 +168,7 @@ public:
     QString SelectedNumber;
     int SelectedLine = -1;
     int SelectedPos = 0;
+    QByteArray SelectedText; // the TextCheck of the telegram handed on with it
 
     // The longest slice of one scan on one file tick, and the files a
     // slice examines whatever it takes.

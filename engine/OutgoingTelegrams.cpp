@@ -8,6 +8,7 @@
 #include "support/FileError.h"
 #include "support/NumberLists.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,6 +57,7 @@ void OutgoingTelegrams::Log(const QString& line) const
 
 bool OutgoingTelegrams::Scan()
 {
+    ForgetEndedBlockedMarks();
     try {
         if (SelectionHeld()) {
             scanning_ = false;
@@ -75,14 +77,17 @@ bool OutgoingTelegrams::Scan()
                 ReadAgain();
                 if (!TlgPath.isEmpty() && ProcessOutgoingFile())
                     return EndScan(true);
-                if (lookUpPending_)
+                if (lookUpPending_ || marksPending_)
                     return false;
             }
-        } else if (lookUpPending_ && !TlgPath.isEmpty()) {
+        } else if ((lookUpPending_ || marksPending_) && !TlgPath.isEmpty()) {
+            // The file's end, once its blocked marks are on disk.
+            if (marksPending_ && !BlockedMarksWaiting(TlgPath).isEmpty())
+                return false;
             // The number that waited for the directory, from its own mark.
             if (ProcessOutgoingFile())
                 return EndScan(true);
-            if (lookUpPending_)
+            if (lookUpPending_ || marksPending_)
                 return false;
         }
         switch (ContinueListing()) {
@@ -127,7 +132,7 @@ OutgoingTelegrams::ListingResult OutgoingTelegrams::ContinueListing()
             continue;
         if (OpenOutgoingFile(name) && ProcessOutgoingFile())
             return ListingResult::Selected;
-        if (lookUpPending_)
+        if (lookUpPending_ || marksPending_)
             return ListingResult::LookUpPending;
     }
     return ListingResult::Exhausted;
@@ -173,7 +178,7 @@ bool OutgoingTelegrams::CallSucceeded(const QString& number, DoneMark& mark)
         SelectedPath.clear();
         return false;
     }
-    mark = {SelectedPath, SelectedLine, SelectedPos, number};
+    mark = {SelectedPath, SelectedLine, SelectedPos, number, SelectedText};
     handed_ = false; // its call has ended
     MarkNumberDone();
     doneMarks_.append(mark);
@@ -207,8 +212,14 @@ void OutgoingTelegrams::DoneMarkWritten(const DoneMark& mark, MarkResult result)
         Log(QStringLiteral("Канал %1: [Файл \"%2\" изменен во время передачи: номера %3 в нем больше нет, отметка не записана]")
                 .arg(d_.Channel)
                 .arg(mark.path, mark.number));
+    if (result == MarkResult::TextChanged)
+        Log(QStringLiteral("Канал %1: [Файл \"%2\" изменен во время передачи: его текст уже не тот, что передан на номер %3; "
+                           "отметка не записана, номер остается для передачи нового текста]")
+                .arg(d_.Channel)
+                .arg(mark.path, mark.number));
     if (mark.path != TlgPath || TlgPath.isEmpty())
         return;
+    ForgetEndedBlockedMarks();
     // A call under way keeps its destination; its end continues the telegram.
     if (SelectionHeld())
         return;
@@ -250,11 +261,34 @@ bool OutgoingTelegrams::DoneMarkWaiting(const QString& path) const
     return false;
 }
 
-void OutgoingTelegrams::OverlayDoneMarks(QStringList& lines) const
+bool OutgoingTelegrams::MarkWaiting(const QString& path) const
+{
+    return DoneMarkWaiting(path) || !BlockedMarksWaiting(path).isEmpty();
+}
+
+QList<OutgoingTelegrams::BlockedMark> OutgoingTelegrams::BlockedMarksWaiting(const QString& path) const
+{
+    QList<BlockedMark> waiting;
+    for (const BlockedMark& m : blockedMarks_)
+        if (m.path == path && !m.ended->load(std::memory_order_acquire))
+            waiting.append(m);
+    return waiting;
+}
+
+void OutgoingTelegrams::ForgetEndedBlockedMarks()
+{
+    blockedMarks_.removeIf([](const BlockedMark& m) { return m.ended->load(std::memory_order_acquire); });
+}
+
+void OutgoingTelegrams::OverlayMarks(QStringList& lines, const QList<BlockedMark>& blocked) const
 {
     for (const DoneMark& m : doneMarks_)
         if (m.path == TlgPath)
             ApplyDoneMark(lines, m.line, m.pos, m.number);
+    // Where the disk has it already, its '#' is gone and nothing changes.
+    for (const BlockedMark& m : blocked)
+        if (MarkStandsAt(lines, m.line, m.pos, m.number))
+            lines[m.line][m.pos - 1] = u'~';
 }
 
 void OutgoingTelegrams::Publish(bool scanEnded)
@@ -298,8 +332,11 @@ bool OutgoingTelegrams::OpenOutgoingFile(const QString& name)
     DestinationFound = false;
     LastFileResult = 0;
     lookUpPending_ = false;
+    marksPending_ = false;
     FileStamp stamp;
     const bool stamped = StampOfFile(TlgPath, stamp); // before reading: a later change shows
+    // Taken before the reading: a mark that reaches the disk meanwhile is in it or overlaid.
+    const QList<BlockedMark> blocked = BlockedMarksWaiting(TlgPath);
     try {
         LoadOemStringsClear(TlgPath, TlgRawLines, TlgLines);
     } catch (const FileError& e) {
@@ -315,7 +352,7 @@ bool OutgoingTelegrams::OpenOutgoingFile(const QString& name)
         return false;
     }
     loadFailuresLogged_.remove(TlgPath);
-    OverlayDoneMarks(TlgLines); // a number whose mark waits for the disk is not called again
+    OverlayMarks(TlgLines, blocked); // a number whose mark waits for the disk is not called again
     if (stamped)
         known_.Remember(name, stamp, TlgLines, Watching());
     return true;
@@ -325,6 +362,7 @@ bool OutgoingTelegrams::ReadAgain()
 {
     OemLines raw;
     QStringList lines;
+    const QList<BlockedMark> blocked = BlockedMarksWaiting(TlgPath);
     try {
         LoadOemStringsClear(TlgPath, raw, lines);
     } catch (const FileError& e) {
@@ -336,11 +374,12 @@ bool OutgoingTelegrams::ReadAgain()
             Log(e.message());
         }
         lookUpPending_ = false;
+        marksPending_ = false;
         TlgLines.clear();
         FinishFile();
         return false;
     }
-    OverlayDoneMarks(lines);
+    OverlayMarks(lines, blocked);
     if (lines == TlgLines)
         return true;
     // Changed: taken as it now stands, from its first line, as a file just opened.
@@ -361,7 +400,7 @@ bool OutgoingTelegrams::ActsOn(Selection r) const
         return true;
     case AllDone:
     case OnlyBlocked:
-        return !DoneMarkWaiting(TlgPath); // finished once its done mark is on disk
+        return !MarkWaiting(TlgPath); // finished once its marks are on disk
     case Waiting:
     case Blocked:
         break;
@@ -372,6 +411,7 @@ bool OutgoingTelegrams::ActsOn(Selection r) const
 bool OutgoingTelegrams::ProcessOutgoingFile()
 {
     lookUpPending_ = false;
+    marksPending_ = false;
     Selection r = Waiting;
     for (int read = 1;; ++read) {
         r = SelectNextDestination();
@@ -405,8 +445,8 @@ bool OutgoingTelegrams::ProcessOutgoingFile()
         FinishAllDone();
         break;
     case OnlyBlocked: {
-        if (DoneMarkWaiting(TlgPath))
-            break; // finished once its done mark is on disk
+        if (MarkWaiting(TlgPath))
+            break; // finished once its marks are on disk
         LogOnce(TlgPath, QStringLiteral("Файл \"%1\" содержит только \"неэффективные\" номера").arg(TlgPath));
         QString ext = QStringLiteral(".LER");
         {
@@ -427,14 +467,18 @@ bool OutgoingTelegrams::ProcessOutgoingFile()
     case Blocked:
         break;
     }
+    // An end that waits only for blocked marks, which the disk takes at
+    // once, holds the scan at this file rather than leaving it for the next.
+    marksPending_ = (r == AllDone || r == OnlyBlocked) && !TlgPath.isEmpty() && !DoneMarkWaiting(TlgPath)
+                    && !BlockedMarksWaiting(TlgPath).isEmpty();
     LastFileResult = r;
     return r == Selected;
 }
 
 void OutgoingTelegrams::FinishAllDone()
 {
-    if (DoneMarkWaiting(TlgPath))
-        return; // finished once its last mark is on disk
+    if (MarkWaiting(TlgPath))
+        return; // finished once its marks are on disk
     const QString path = TlgPath;
     LogOnce(path, QStringLiteral("Файл \"%1\" обработан полностью").arg(path));
     const DiskSteps disk(d_.Environment().DiskStep);
@@ -580,6 +624,7 @@ OutgoingTelegrams::Selection OutgoingTelegrams::SelectNextDestination()
         SelectedNumber = Number;
         SelectedLine = i;
         SelectedPos = h;
+        SelectedText = TextCheck(TlgLines);
         return Selected;
     }
     SearchLine = static_cast<std::uint16_t>(i);
@@ -641,22 +686,39 @@ OutgoingTelegrams::NumberCheck OutgoingTelegrams::CheckNumber(const QString& n, 
     if (status == StatusWaiting)
         return WaitsForRetry;
     TlgLines[index][h - 1] = u'~';
-    WriteBlockedMark(index, h, n);
+    PostBlockedMark(index, h, n);
     return BlockedNow;
 }
 
-void OutgoingTelegrams::WriteBlockedMark(int index, int h, const QString& n)
+void OutgoingTelegrams::PostBlockedMark(int index, int h, const QString& n)
 {
-    if (DiskSteps::SizeOf(TlgPath) < 0)
+    BlockedMark mark{TlgPath, index, h, n, std::make_shared<std::atomic<bool>>(false)};
+    blockedMarks_.append(mark);
+    d_.RewriteTelegram(TlgPath, [mark, hook = d_.Environment().DiskStep] {
+        struct Ended {
+            const BlockedMark& m;
+            ~Ended() { m.ended->store(true, std::memory_order_release); }
+        } ended{mark};
+        WriteBlockedMark(mark, hook);
+    });
+}
+
+void OutgoingTelegrams::WriteBlockedMark(const BlockedMark& mark, const DiskStepHook& hook)
+{
+    if (DiskSteps::SizeOf(mark.path) < 0)
         return; // deleted meanwhile: it stays deleted
     OemLines raw;
     QStringList lines;
-    LoadOemStringsClear(TlgPath, raw, lines);
-    if (!MarkStandsAt(lines, index, h, n))
+    LoadOemStringsClear(mark.path, raw, lines);
+    if (!MarkStandsAt(lines, mark.line, mark.pos, mark.number))
         return; // changed meanwhile
-    lines[index][h - 1] = u'~';
+    lines[mark.line][mark.pos - 1] = u'~';
     // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
-    SaveOemStrings(TlgPath, raw, lines);
+    StringsToOem(lines, raw);
+    QByteArray body;
+    for (const QByteArray& l : std::as_const(raw))
+        body += l + "\r\n";
+    DiskSteps(hook).Replace(mark.path, body);
 }
 
 OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString& n)
@@ -735,6 +797,23 @@ bool OutgoingTelegrams::DoneMarkStands(const QStringList& lines, const QString& 
                 return true;
     }
     return false;
+}
+
+QByteArray OutgoingTelegrams::TextCheck(const QStringList& lines)
+{
+    qsizetype first = 0;
+    while (first < lines.size() && IsAddressLine(lines[first]))
+        ++first;
+    QStringList text = lines.mid(first);
+    if (text.isEmpty() && !lines.isEmpty()) {
+        // The last line is sent whatever it holds: its marks change as its numbers are called.
+        QString last = lines.back();
+        for (QChar& c : last)
+            if (c == u'*' || c == u'~')
+                c = u'#';
+        text << last;
+    }
+    return QCryptographicHash::hash(text.join(QStringLiteral("\r\n")).toUtf8(), QCryptographicHash::Sha256);
 }
 
 bool OutgoingTelegrams::MarkStandsAt(const QStringList& lines, int index, int h, const QString& n)

@@ -12,11 +12,16 @@
 // is read again before a destination of it is handed on, a mark written
 // into it, or its end decided, and what changed is taken as it now stands.
 //
-// This is the file tick's side, on the main thread: it reads and writes
-// the files freely and takes the engine lock only to read the number lists
-// and to hand the current telegram and a chosen destination to the driver
+// This is the file tick's side, on the main thread: it reads the files
+// freely and takes the engine lock only to read the number lists and to
+// hand the current telegram and a chosen destination to the driver
 // (TlgLines, TlgPath, TlgFileName, Number, Address, ExpectedAnswerBack,
-// Events $100), where the line side reads them.
+// Events $100), where the line side reads them. The program's rewrites of
+// a telegram (its done marks, its blocked marks) are done where the
+// channel's disk steps run, one at a time and in the order asked for, each
+// from the telegram as it then stands: none undoes another. A mark on its
+// way there counts as written for the scan, and a telegram's end (its
+// rename or deletion) waits until its marks are on disk.
 
 #include "engine/DiskSteps.h"
 #include "engine/FolderWatch.h"
@@ -27,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -35,12 +41,14 @@ namespace korvane {
 class TTxChannelDriver;
 
 // A successful call's done mark: the '#' at 1-based Pos of line Line of the
-// telegram Path, before Number.
+// telegram Path, before Number; Text, the check value of the text that the
+// call sent (OutgoingTelegrams::TextCheck; empty: not known).
 struct DoneMark {
     QString path;
     int line = -1;
     int pos = 0;
     QString number;
+    QByteArray text;
 };
 
 class OutgoingTelegrams {
@@ -85,6 +93,7 @@ public:
         Marked,       // the number marked done (or found marked already)
         TelegramGone, // the telegram was deleted meanwhile
         NumberGone,   // the number no longer stands in it: not done
+        TextChanged,  // its text is no longer the one sent: the number stays for it
     };
     // A done mark's writing has ended with Result: the telegram's next
     // destination is chosen at once, from the telegram as it now stands on
@@ -101,6 +110,12 @@ public:
     static bool ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number);
     // An address line of Lines holds Number behind a done mark '*'.
     static bool DoneMarkStands(const QStringList& lines, const QString& number);
+    // A check value of the text a call of the telegram Lines sends: its
+    // lines after the leading block of address lines (the last line when
+    // there are none), the marks of an address line aside. A done mark is
+    // written only into a telegram whose text has the check value of the
+    // text its call sent.
+    static QByteArray TextCheck(const QStringList& lines);
 
     // Makes the listed file Name current and loads it. False when it cannot
     // be loaded (logged once) or no longer exists; no file is current then.
@@ -153,6 +168,7 @@ public:
     QString SelectedNumber;
     int SelectedLine = -1;
     int SelectedPos = 0;
+    QByteArray SelectedText; // the TextCheck of the telegram handed on with it
 
     // The longest slice of one scan on one file tick, and the files a
     // slice examines whatever it takes.
@@ -200,17 +216,33 @@ private:
     static bool MarkStandsAt(const QStringList& lines, int index, int h, const QString& n);
     // The first '#' followed by N in the address lines.
     static bool FindMark(const QStringList& lines, const QString& n, int& index, int& h);
-    // The '~' of number N at 1-based H of line Index written, through the
-    // safe writer, into the current telegram as it stands on disk, and
-    // only there: the lines in memory may show a done mark that waits for
-    // its call's record and journal line, and the operator's changes are
-    // never written over. Where the '#' and N no longer stand (or the
-    // telegram was deleted), nothing is written: the pass's end reads the
-    // telegram again.
-    void WriteBlockedMark(int index, int h, const QString& n);
-    // The done marks still waiting to be written into the current
-    // telegram, put into Lines.
-    void OverlayDoneMarks(QStringList& lines) const;
+    // A blocked number's '~', on its way to the disk; Ended is set there
+    // once its writing has ended (written or not).
+    struct BlockedMark {
+        QString path;
+        int line = -1;
+        int pos = 0;
+        QString number;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    // The '~' of number N at 1-based H of line Index of the current
+    // telegram, asked of the channel's disk steps (WriteBlockedMark).
+    void PostBlockedMark(int index, int h, const QString& n);
+    // Where the disk steps run: the '~' written, through the safe writer,
+    // into the telegram as it then stands, and only there: the operator's
+    // changes are never written over, nor a done mark written before.
+    // Where the '#' and the number no longer stand (or the telegram was
+    // deleted), nothing is written: the scan reads the telegram again.
+    // Throws FileError.
+    static void WriteBlockedMark(const BlockedMark& mark, const DiskStepHook& hook);
+    // The blocked marks of Path still on their way to the disk.
+    QList<BlockedMark> BlockedMarksWaiting(const QString& path) const;
+    void ForgetEndedBlockedMarks();
+    // The marks still waiting to be written into the current telegram (the
+    // blocked ones as Blocked holds them), put into Lines.
+    void OverlayMarks(QStringList& lines, const QList<BlockedMark>& blocked) const;
+    // A done or blocked mark waits to be written into Path.
+    bool MarkWaiting(const QString& path) const;
     bool DoneMarkWaiting(const QString& path) const;
     // Gives the current file the extension Ext; logged either way (a
     // failure once); false when it keeps its name.
@@ -230,6 +262,7 @@ private:
     bool announce_ = false;            // a destination waits to be handed to the driver
     bool handed_ = false;              // one was handed, and may still be the line side's
     bool lookUpPending_ = false;       // the current file's selected number waits for the directory
+    bool marksPending_ = false;        // the current file's end waits for its blocked marks on the disk
     bool scanning_ = false;            // a scan goes on at the next file tick
     bool scanFresh_ = false;           // it began with a listing of its own
     KnownTelegrams known_;
@@ -237,6 +270,7 @@ private:
     QSet<QString> loadFailuresLogged_; // files whose loading failed, logged once each
     bool directoryFailureLogged_ = false;
     QList<DoneMark> doneMarks_;       // written to disk by the file work, not yet there
+    QList<BlockedMark> blockedMarks_; // asked of the disk steps, not known to have ended
     QSet<QString> finishLogged_;      // lines of a finishing that has to be tried again, logged once
 };
 

@@ -453,6 +453,11 @@ void PendingFileWork::ApplyMark(FileWorkItem& item)
         item.numberGone = !OutgoingTelegrams::DoneMarkStands(lines, item.number);
         return;
     }
+    if (!item.bytes.isEmpty() && OutgoingTelegrams::TextCheck(lines) != item.bytes) {
+        // Replaced or rewritten during the call: what stands there now was not sent.
+        item.textChanged = true;
+        return;
+    }
     StringsToOem(lines, raw);
     QByteArray body;
     for (const QByteArray& l : std::as_const(raw))

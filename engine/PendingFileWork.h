@@ -42,7 +42,8 @@ struct FileWorkItem {
     QString path;             // Append: the file; Move: the old name; Mark: the telegram; Setting: the INI file
     QString target;           // Move: the new name; Setting: the section
     QByteArray bytes;         // Append: what is appended; Move: the connection's blocks, once read;
-                              // Setting: the value (UTF-8)
+                              // Setting: the value (UTF-8); Mark: the check value of the text sent
+                              // (OutgoingTelegrams::TextCheck; empty: not checked)
     qint64 offset = -1;       // Append: where the bytes go; Move: where the connection's blocks begin
     qint64 targetOffset = -1; // Move: where they go in the new file
     int line = -1;            // Mark: the line and 1-based position of the '#' and its number
@@ -57,6 +58,7 @@ struct FileWorkItem {
     int failures = 0;  // the tries that failed in a row
     bool gone = false; // Mark: the telegram no longer stands
     bool numberGone = false; // Mark: the number no longer stands in the telegram (not done)
+    bool textChanged = false; // Mark: the telegram no longer holds the text sent (not done)
     bool sourceKept = false; // Move: the old name holds other bytes now, and is left alone
     bool held = false; // read from a former run's file and not yet saved back: it waits
 };

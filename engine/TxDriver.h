@@ -264,6 +264,12 @@ public:
     OutgoingTelegrams& Outgoing() { return *outgoing_; }
     // ExpectedAnswerBack := A, with the step line "===+ Ожидаемый автоответ ['A']".
     void SetExpectedAnswerBack(const QString& a);
+    // A rewrite of the telegram Path, done where the channel's disk steps
+    // run, in order with them (the done marks' rounds among them): Rewrite
+    // reads the telegram as it then stands. What it throws is logged once
+    // for Path and raises the alarm, as a failed step of the file work
+    // (main thread; the file tick learns of it without waiting).
+    void RewriteTelegram(const QString& path, std::function<void()> rewrite);
 
     // --- Record files and journals (TxDriverRecords.cpp) ---
     // The line side calls these with the engine lock held.

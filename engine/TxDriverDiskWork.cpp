@@ -62,6 +62,27 @@ void TTxChannelDriver::RunQueuedFileWork()
                 });
 }
 
+void TTxChannelDriver::RewriteTelegram(const QString& path, std::function<void()> rewrite)
+{
+    Work().Post(
+        [rewrite = std::move(rewrite)]() -> QString {
+            try {
+                rewrite();
+            } catch (const FileError& e) {
+                return e.message();
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return {};
+        },
+        [this, path](const QString& failure) {
+            if (failure.isEmpty())
+                failuresLogged_.remove(path);
+            else
+                FileWorkFailed(path, failure);
+        });
+}
+
 void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailure)
 {
     if (!env_.Disk) {

@@ -295,7 +295,7 @@ void TTxChannelDriver::SettleRecoveredWork()
     }
     for (const FileWorkItem& i : loaded->items)
         if (i.kind == FileWorkItem::Kind::Mark)
-            Outgoing().NoteDoneMarkWaiting({i.path, i.line, i.pos, i.number});
+            Outgoing().NoteDoneMarkWaiting({i.path, i.line, i.pos, i.number, i.bytes});
 }
 
 void TTxChannelDriver::TakeRecordWork()
@@ -391,6 +391,7 @@ void TTxChannelDriver::TakeRecordWork()
         item.line = mark.line;
         item.pos = mark.pos;
         item.number = mark.number;
+        item.bytes = mark.text; // marked only while the telegram holds the text sent
         work.Add(item);
     }
     // What the connection has collected reaches the disk within about a
@@ -422,8 +423,11 @@ void TTxChannelDriver::SettleRecordWork()
             failuresLogged_.remove(i.path);
             if (i.kind == FileWorkItem::Kind::Mark) {
                 using Result = OutgoingTelegrams::MarkResult;
-                marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number},
-                                   i.gone ? Result::TelegramGone : i.numberGone ? Result::NumberGone : Result::Marked);
+                marks.emplace_back(DoneMark{i.path, i.line, i.pos, i.number, i.bytes},
+                                   i.gone           ? Result::TelegramGone
+                                   : i.numberGone   ? Result::NumberGone
+                                   : i.textChanged  ? Result::TextChanged
+                                                    : Result::Marked);
                 continue;
             }
             NoteSourceKept(i);

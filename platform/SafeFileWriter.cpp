@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -85,7 +87,83 @@ bool resolveLinks(const QByteArray& path, QByteArray& resolved)
     return false;
 }
 
+// This process as its temporaries name it: its id and a number drawn once
+// a run, which tells it from an earlier process that had the same id.
+QByteArray processTag()
+{
+    static const quint32 run = QRandomGenerator::system()->generate();
+    return QByteArray::number(::getpid()) + '-' + QByteArray::number(run, 16).rightJustified(8, '0');
+}
+
+bool isHex(QStringView s)
+{
+    for (const QChar c : s)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return !s.isEmpty();
+}
+
+// A temporary's name taken apart: the name of the file it was to become,
+// and the process that wrote it (empty for an earlier version's fixed
+// name). False when Name is no temporary.
+bool splitTemporary(const QString& name, QString& file, QString& tag)
+{
+    const QLatin1String suffix(SafeWriteSuffix);
+    if (!name.endsWith(suffix) || name.size() == suffix.size())
+        return false;
+    const QString stem = name.chopped(suffix.size());
+    const qsizetype dot = stem.lastIndexOf(u'.');
+    const QStringList parts = stem.mid(dot + 1).split(u'-');
+    const bool unique = dot > 0 && parts.size() == 3 && !parts[0].isEmpty()
+                        && std::all_of(parts[0].begin(), parts[0].end(), [](QChar c) { return c.isDigit(); })
+                        && parts[1].size() == 8 && isHex(parts[1]) && parts[2].size() == 8 && isHex(parts[2]);
+    file = unique ? stem.left(dot) : stem;
+    tag = unique ? parts[0] + u'-' + parts[1] : QString();
+    return true;
+}
+
+// A new temporary beside Target for one write, opened for writing: created
+// exclusively and never through a link, under a name of its own. -1 with
+// errno set when it cannot be made.
+int createTemporary(const QByteArray& target, mode_t mode, QByteArray& temp)
+{
+    const QByteArray prefix = target + '.' + processTag() + '-';
+    for (int tries = 0; tries < 100; ++tries) {
+        temp = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0')
+               + SafeWriteSuffix;
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The leftovers beside Name (a path, not followed if a link) removed: the
+// earlier version's fixed temporary and those of other processes.
+bool removeLeftoversOf(const QByteArray& name)
+{
+    bool removed = ::unlink((name + SafeWriteSuffix).constData()) == 0;
+    const QFileInfo info(QFile::decodeName(name));
+    const QDir dir = info.dir();
+    const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(SafeWriteSuffix)},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : names) {
+        QString file;
+        QString tag;
+        if (splitTemporary(entry, file, tag) && file == info.fileName() && IsSafeWriteLeftover(entry))
+            removed = (::unlink(QFile::encodeName(dir.filePath(entry)).constData()) == 0) || removed;
+    }
+    return removed;
+}
+
 } // namespace
+
+bool IsSafeWriteLeftover(const QString& name)
+{
+    QString file;
+    QString tag;
+    return splitTemporary(name, file, tag) && tag != QLatin1String(processTag());
+}
 
 bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error)
 {
@@ -99,7 +177,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
     QByteArray target;
     if (!resolveLinks(QFile::encodeName(path), target))
         return failWith(errno);
-    const QByteArray temp = target + SafeWriteSuffix;
+    QByteArray temp;
     auto fail = [&](int err) {
         ::unlink(temp.constData());
         return failWith(err);
@@ -115,12 +193,13 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
         mode = old.st_mode & 07777;
     }
 
-    // The temporary is a file of this write's own: whatever a cut write left
-    // under its name (a link included: unlink never follows one) goes first,
-    // and the new one is created exclusively, never through a link.
-    if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+    // What a cut write of an earlier version left under its one fixed name
+    // goes first (a link included: unlink never follows one). The temporary
+    // is a file of this write's own: no other write, of this process or
+    // another, uses its name, nor removes it.
+    if (::unlink((target + SafeWriteSuffix).constData()) != 0 && errno != ENOENT)
         return failWith(errno);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = createTemporary(target, mode, temp);
     if (fd < 0)
         return failWith(errno);
     if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
@@ -141,10 +220,10 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
 bool RemoveSafeWriteLeftover(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    bool removed = ::unlink((name + SafeWriteSuffix).constData()) == 0;
+    bool removed = removeLeftoversOf(name);
     QByteArray target;
     if (resolveLinks(name, target) && target != name)
-        removed = (::unlink((target + SafeWriteSuffix).constData()) == 0) || removed;
+        removed = removeLeftoversOf(target) || removed;
     return removed;
 }
 
@@ -156,7 +235,8 @@ int RemoveSafeWriteLeftovers(const QString& folder)
     const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(SafeWriteSuffix)},
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        removed += ::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0 ? 1 : 0;
+        if (IsSafeWriteLeftover(name))
+            removed += ::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0 ? 1 : 0;
     return removed;
 }
 

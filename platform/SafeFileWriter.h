@@ -9,16 +9,21 @@
 //
 // A name that is a symbolic link (a chain of them) stays the link: the new
 // file is written beside the file the link points to and renamed over it.
-// The temporary is always a new file of the write's own, created
-// exclusively and never through a link; what a cut write left under its
-// name is removed first.
+// The temporary is always a new file of the write's own, under a name no
+// other write uses (two writes of one file at once, from two threads or two
+// processes, never meet in it), created exclusively and never through a
+// link. What a cut write of an earlier version left under the one fixed
+// name "<name>.kvnew" is removed first.
 
 #include <QByteArray>
 #include <QString>
 
 namespace korvane {
 
-// The suffix of the temporary file: "<name>" is written as "<name>.kvnew".
+// The suffix of the temporary files: "<name>" is written as
+// "<name>.<pid>-<run>-<unique>.kvnew", where <pid> and <run> name the
+// process (<run> tells a process from an earlier one with the same id) and
+// <unique> the write; earlier versions wrote "<name>.kvnew".
 inline constexpr char SafeWriteSuffix[] = ".kvnew";
 
 // Data written as the whole new content of Path. True on success; on
@@ -26,13 +31,20 @@ inline constexpr char SafeWriteSuffix[] = ".kvnew";
 // in the operator's words: "Ошибка записи файла <path>: <reason>".
 bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error = nullptr);
 
-// The temporary that a write cut by a crash may have left beside Path (and
-// beside the file Path links to); removes it when it is there, a link
-// itself and not what it points to. True when one was removed.
+// The temporaries that writes cut by a crash may have left beside Path (and
+// beside the file Path links to); removes those that are there, a link
+// itself and not what it points to. The temporaries of this process's
+// writes are theirs until they end, and are never removed. True when one
+// was removed.
 bool RemoveSafeWriteLeftover(const QString& path);
 
 // Every temporary of a cut write in Folder removed (at start, before the
-// folder is scanned); the number removed.
+// folder is scanned), those of this process's writes under way kept; the
+// number removed.
 int RemoveSafeWriteLeftovers(const QString& folder);
+
+// Name is the name of a temporary that a cut write left: one of an earlier
+// version, or one of a process other than this one.
+bool IsSafeWriteLeftover(const QString& name);
 
 } // namespace korvane

@@ -49,6 +49,20 @@ QStringList StationsCalled(ChannelRig& c)
     return called;
 }
 
+// What the terminal sent during its last connection.
+QString LastCallText(ChannelRig& c)
+{
+    static const QStringList noPolarity = {"out +", "out -", "in +", "in -"};
+    QString text;
+    for (const TranscriptLine& l : ReadableTranscript(c.Transcript(), noPolarity)) {
+        if (l.what.startsWith(QLatin1String("connect ")))
+            text.clear();
+        else if (l.what.startsWith(QLatin1String("out \"")))
+            text += l.what;
+    }
+    return text;
+}
+
 TEST(OutgoingSelection, ADoneMarkWrittenDuringALongScanHandsOverOneDestinationThatStaysWithItsCall)
 {
     ChannelRig c;
@@ -193,14 +207,20 @@ TEST(OutgoingSelection, ATelegramEditedDuringItsCallIsContinuedAndFinishedAsItSt
         const char* text;    // what the last of them is sent
         const char* trs;     // the telegram at its end
         const char* gone;    // the number the log names as no longer in the telegram at its call's end; "": none
+        bool textChanged;    // the log says the text called for 8-2345 changed during its call
     };
+    // A new text with the next number: 8-2345 was sent the old one, and is
+    // called again with the new one before the next number.
     const Case cases[] = {
         {"the next number corrected", "", "|#8-2345(2345 XYZ)\r\n|#8-2347(2347 DEF)\r\nTELEGRAM B\r\n",
-         {"2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", ""},
+         {"2345", "2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", "",
+         true},
         {"the next number, given up, corrected", "8-2346", "|#8-2345(2345 XYZ)\r\n|#8-2347(2347 DEF)\r\nTELEGRAM B\r\n",
-         {"2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", ""},
+         {"2345", "2345", "2347"}, "TELEGRAM B", "|*8-2345(2345 XYZ)\r\n|*8-2347(2347 DEF)\r\nTELEGRAM B\r\n", "",
+         true},
         {"the number called corrected", "", "|#8-2347(2347 DEF)\r\n|#8-2346(2346 ABC)\r\nTELEGRAM A\r\n",
-         {"2345", "2347", "2346"}, "TELEGRAM A", "|*8-2347(2347 DEF)\r\n|*8-2346(2346 ABC)\r\nTELEGRAM A\r\n", "8-2345"},
+         {"2345", "2347", "2346"}, "TELEGRAM A", "|*8-2347(2347 DEF)\r\n|*8-2346(2346 ABC)\r\nTELEGRAM A\r\n", "8-2345",
+         false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
@@ -232,7 +252,72 @@ TEST(OutgoingSelection, ATelegramEditedDuringItsCallIsContinuedAndFinishedAsItSt
             gone << QStringLiteral("Канал 1: [Файл \"%1\" изменен во время передачи: номера %2 в нем больше нет, "
                                    "отметка не записана]")
                         .arg(c.OutDir() + "/TEL00001.TLG", QString::fromLatin1(row.gone));
+        if (row.textChanged)
+            gone << QStringLiteral("Канал 1: [Файл \"%1\" изменен во время передачи: его текст уже не тот, что "
+                                   "передан на номер 8-2345; отметка не записана, номер остается для передачи "
+                                   "нового текста]")
+                        .arg(c.OutDir() + "/TEL00001.TLG");
         EXPECT_EQ(c.LogWith("изменен во время передачи"), gone);
+    }
+}
+
+// The telegram whose call succeeds is marked done only while it holds the
+// text that went out: replaced by another telegram under its name and
+// number, or its text rewritten, while it was being called, the number
+// stays for the text as it now stands, and is called again with it. A
+// change of the address line's marks alone changes nothing of the text.
+TEST(OutgoingSelection, ATelegramReplacedOrRewrittenDuringItsCallIsSentAgainAsItNowStands)
+{
+    struct Case {
+        const char* what;
+        bool deleted;        // deleted before the new one is saved under its name
+        const char* first;   // the telegram when its call begins
+        const char* edited;  // the telegram as the operator leaves it during the call to 8-2345
+        QStringList called;  // the stations called, in order
+        const char* text;    // what the last call sends
+        const char* trs;     // the telegram at its end
+        bool changedLogged;  // the log says the text changed during the call
+    };
+    const Case cases[] = {
+        {"deleted, and another telegram saved under its name and number", true,
+         "|#8-2345(2345 XYZ)\r\nTELEGRAM A\r\n", "|#8-2345(2345 XYZ)\r\nTELEGRAM B\r\n", {"2345", "2345"},
+         "TELEGRAM B", "|*8-2345(2345 XYZ)\r\nTELEGRAM B\r\n", true},
+        {"its text rewritten in place", false, "|#8-2345(2345 XYZ)\r\nTELEGRAM A\r\n",
+         "|#8-2345(2345 XYZ)\r\nTELEGRAM A\r\nAND ONE MORE LINE\r\n", {"2345", "2345"}, "ONE MORE LINE",
+         "|*8-2345(2345 XYZ)\r\nTELEGRAM A\r\nAND ONE MORE LINE\r\n", true},
+        {"only the address line's marks changed", false, "|#8-2345(2345 XYZ)/#8-2346(2346 ABC)\r\nTELEGRAM A\r\n",
+         "|#8-2345(2345 XYZ)/~8-2346(2346 ABC)\r\nTELEGRAM A\r\n", {"2345"}, "TELEGRAM A",
+         "|*8-2345(2345 XYZ)/~8-2346(2346 ABC)\r\nTELEGRAM A\r\n", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ChannelRig c;
+        c.AddChannel(1, kStations);
+        c.rig.modes.Set([](TDriverModes& m) { m.ScanPeriod = 1; });
+        c.PutTelegram(1, "TEL00001.TLG", QString::fromUtf8(row.first));
+        c.Start();
+        TTxChannelDriver& d = c.Driver();
+        ASSERT_TRUE(c.RunUntil([&] { return CallingOut(c, d); }, 60000)) << "the call to 8-2345";
+        const QString path = c.OutDir() + "/TEL00001.TLG";
+        if (row.deleted) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        c.PutTelegram(1, "TEL00001.TLG", QString::fromUtf8(row.edited));
+
+        ASSERT_TRUE(c.RunUntil([&] { return ChannelRig::Files(c.OutDir()).filter(".TLG").isEmpty(); }, 600000))
+            << ChannelRig::Files(c.OutDir()).join(' ').toStdString();
+        EXPECT_EQ(StationsCalled(c), row.called);
+        const QString sent = LastCallText(c);
+        EXPECT_TRUE(sent.contains(QString::fromUtf8(row.text))) << sent.toStdString();
+        EXPECT_EQ(ChannelRig::Files(c.OutDir()).filter(".TRS"), QStringList{"TEL00001.TRS"});
+        EXPECT_EQ(c.OutFile(1, "TEL00001.TRS"), QString::fromUtf8(row.trs));
+        QStringList changed;
+        if (row.changedLogged)
+            changed << QStringLiteral("Канал 1: [Файл \"%1\" изменен во время передачи: его текст уже не тот, что "
+                                      "передан на номер 8-2345; отметка не записана, номер остается для передачи "
+                                      "нового текста]")
+                           .arg(path);
+        EXPECT_EQ(c.LogWith("изменен во время передачи"), changed);
     }
 }
 

@@ -228,6 +228,38 @@ TEST_F(TelegramFinishingFaults, ATelegramDeletedWhileBeingCalledStaysDeleted)
     EXPECT_EQ(f.LogWith("удален во время передачи").size(), 1);
 }
 
+// The done mark of a call waits in the channel's work, with what the call
+// sent, across a stop; the telegram's text is rewritten meanwhile: the mark
+// is not written, and the number is called again for the new text.
+TEST_F(TelegramFinishingFaults, ADoneMarkKeptAcrossARestartIsWrittenOnlyIntoTheTextSent)
+{
+    Put("TEL00003.TLG", "|#51234\r\nТЕКСТ\r\n");
+    Scan();
+    ASSERT_TRUE(Chosen());
+    d().ConnectionKind = 2;
+    d().ConnectionStart = f.rig.clock.now();
+    d().ConnectionFile = f.Out("TEL00003.PTC");
+    d().TxJrnNumber = d().Number;
+    refused = "tx1.jrn"; // the journal line of the call's success, and its done mark, wait
+    d().PlaceChunk(QStringLiteral("TEXT"));
+    d().Events.raise(DriverEvent::WriteTxJournal);
+    Succeed();
+    f.Restart(1000);
+    Put("TEL00003.TLG", "|#51234\r\nТЕКСТ, ИСПРАВЛЕННЫЙ\r\n");
+    refused.clear();
+    bool chosen = false;
+    for (int i = 0; i < 5 && !chosen; ++i) {
+        f.rig.Advance(1100);
+        Scan();
+        chosen = Chosen();
+    }
+    EXPECT_EQ(FileWorkRig::Read(f.rig.dir.filePath("tx1.jrn")).count("\r\n"), 1);
+    EXPECT_EQ(Get("TEL00003.TLG"), "|#51234\r\nТЕКСТ, ИСПРАВЛЕННЫЙ\r\n");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(d().Number, "51234");
+    EXPECT_EQ(f.LogWith("его текст уже не тот, что передан на номер 51234").size(), 1);
+}
+
 TEST_F(TelegramFinishingFaults, ATelegramPutUnderTheNameOfOneWhoseAppendWaitsIsLeftForTheScan)
 {
     struct Case {

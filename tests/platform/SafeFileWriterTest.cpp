@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace korvane;
 using korvane::test::ReadFileBytes;
 using korvane::test::WriteFileBytes;
@@ -83,6 +86,71 @@ TEST_F(SafeFileWriterTest, ADeviceUnderTheNameIsNeverReplaced)
     EXPECT_FALSE(WriteFileSafely(dir.path(), "folder"));
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
     EXPECT_EQ(names(), QStringList{QStringLiteral("DC2.PRO")});
+}
+
+// Two writers of one file at once (the disk thread's marks and the main
+// thread's save of the same telegram): each write has a temporary of its
+// own, so that neither removes nor renames the other's: every write
+// succeeds, the file ends whole as one of them wrote it, nothing is left.
+TEST_F(SafeFileWriterTest, TwoWritesOfOneFileAtOnceNeverShareATemporary)
+{
+    constexpr int kWrites = 200;
+    std::atomic<int> failed{0};
+    std::atomic<bool> go{false};
+    const auto writer = [&](char fill) {
+        const QByteArray body(2000, fill);
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < kWrites; ++i) {
+            QString error;
+            if (!WriteFileSafely(path(), body, &error) && failed++ == 0)
+                ADD_FAILURE() << error.toStdString();
+        }
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(failed, 0);
+    const QByteArray bytes = ReadFileBytes(path());
+    EXPECT_TRUE(bytes == QByteArray(2000, 'a') || bytes == QByteArray(2000, 'b')) << bytes.size();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("TEL00001.TLG")});
+}
+
+// The folder's leftovers removed while this process writes in it (a channel
+// started again while the disk thread still writes its files): the
+// temporaries of its writes under way stay theirs; what a cut write of
+// another process or of an earlier version left goes.
+TEST_F(SafeFileWriterTest, RemovingLeftoversSparesTheWritesUnderWayAndTakesThoseOfOtherProcesses)
+{
+    const QString earlier = path(QStringLiteral("TEL00002.TLG")) + SafeWriteSuffix;
+    const QString otherProcess = path(QStringLiteral("TEL00003.TLG.1-00000000-0000abcd")) + SafeWriteSuffix;
+    ASSERT_TRUE(WriteFileBytes(earlier, "cut"));
+    ASSERT_TRUE(WriteFileBytes(otherProcess, "cut"));
+    EXPECT_TRUE(IsSafeWriteLeftover(QFileInfo(earlier).fileName()));
+    EXPECT_TRUE(IsSafeWriteLeftover(QFileInfo(otherProcess).fileName()));
+    EXPECT_FALSE(IsSafeWriteLeftover(QStringLiteral("TEL00003.TLG")));
+
+    constexpr int kWrites = 200;
+    std::atomic<int> failed{0};
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            QString error;
+            if (!WriteFileSafely(path(), QByteArray(2000, char('a' + i % 26)), &error) && failed++ == 0)
+                ADD_FAILURE() << error.toStdString();
+        }
+        writing = false;
+    });
+    int removed = 0;
+    while (writing)
+        removed += RemoveSafeWriteLeftovers(dir.path());
+    writer.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(removed, 2) << "the two leftovers, and nothing of the writes under way";
+    EXPECT_EQ(ReadFileBytes(path()), QByteArray(2000, char('a' + (kWrites - 1) % 26)));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("TEL00001.TLG")});
 }
 
 TEST_F(SafeFileWriterTest, LeftoversOfACutWriteAreRemovedAndOthersKept)

@@ -85,6 +85,26 @@ TEST_F(ActivateTelegram, TheTelegramBecomesATlgWithItsNumbersMarkedAndReleased)
     EXPECT_FALSE(form->ActivateTLGAction->isEnabled()) << "a .TLG is not activated";
 }
 
+// The file changed after it was shown (written again by another hand): the
+// activation rewrites it as it now stands, never as the viewer read it.
+TEST_F(ActivateTelegram, TheTelegramIsActivatedAsItStandsOnDiskNotAsItWasShown)
+{
+    Block("123");
+    Block("456");
+    Put(out, "TEL00001.LER", QStringLiteral("|      ~123\r\nТЕКСТ A\r\n"));
+    Open("TEL00001.LER");
+    Put(out, "TEL00001.LER", QStringLiteral("|      ~123\r\n|      ~456\r\nТЕКСТ B\r\n"));
+    ASSERT_TRUE(form->ActivateTLGAction->isEnabled());
+    form->ActivateTLGAction->trigger();
+
+    EXPECT_TRUE(box.shown.isEmpty());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"TEL00001.TLG"});
+    EXPECT_EQ(ReadFileBytes(out + "/TEL00001.TLG"),
+              AnsiToOem(QStringLiteral("|      #123\r\n|      #456\r\nТЕКСТ B\r\n")));
+    EXPECT_EQ(BadNumbers->IndexOf("123"), -1);
+    EXPECT_EQ(BadNumbers->IndexOf("456"), -1);
+}
+
 TEST_F(ActivateTelegram, ATelegramWithoutABlockedAddressIsLeftAlone)
 {
     Block("456");

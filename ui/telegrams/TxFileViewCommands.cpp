@@ -129,10 +129,20 @@ void TFileViewForm::ActivateTLGActionExecute()
     UpdateActions();
     if (!ActivateTLGAction->isEnabled())
         return;
-    const ActivatedTelegram activated = ActivateBlockedNumbers(viewerLines_);
+    // The telegram as it stands on disk now, whatever the viewer read
+    // earlier: a rewrite never undoes what was written since.
+    const QString oldPath = PathOf(FocusedRow());
+    QStringList current;
+    try {
+        OemLines raw;
+        LoadOemStrings(oldPath, raw, current);
+    } catch (const FileError& e) {
+        ShowError(e.message());
+        return;
+    }
+    const ActivatedTelegram activated = ActivateBlockedNumbers(current);
     if (!activated.Changed)
         return;
-    const QString oldPath = PathOf(FocusedRow());
     const QFileInfo info(oldPath);
     const QString newName = info.completeBaseName() + QStringLiteral(".TLG");
     const QString newPath = Folder_ + u'/' + newName;

@@ -5,6 +5,7 @@
 #include "engine/TxDriver.h"
 
 #include "engine/DiskThread.h"
+#include "engine/TelegramNumbering.h"
 #include "support/FileError.h"
 
 namespace korvane {
@@ -64,6 +65,16 @@ void TTxChannelDriver::RunQueuedFileWork()
 
 void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailure)
 {
+    {
+        // A reception begun since the last file tick has moved the number
+        // on: saved with the rest, so the next start does not give it again.
+        EngineLock lock(Mutex());
+        if (TlgRecNoSavePending) {
+            TlgRecNoSavePending = false;
+            QueueFileWork([numbers = Numbering()]() mutable { numbers.SaveTlgRecNo(numbers.TlgRecNo); },
+                          FileWorkLane::RecNo);
+        }
+    }
     if (!env_.Disk) {
         fileWork_->RunAll(onFailure);
         return;

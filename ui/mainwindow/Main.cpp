@@ -1,6 +1,7 @@
 // The MDI main window: start-up, the channels, the clock, journal notices, child windows and shut-down.
 #include "ui/mainwindow/Main.h"
 
+#include "directories/dialogs/WaitCursor.h"
 #include "engine/ChannelWindowCodes.h"
 #include "engine/ChannelWindowState.h"
 #include "engine/DiskThread.h"
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace korvane {
 
@@ -222,9 +224,10 @@ void TMainForm::RestartChannels()
     };
     se.Directory = &lookup_;
     se.Journals = journals_.get();
-    if (!disk_)
+    se.DiskStep = env_.DiskStep;
+    if (!env_.Disk && !disk_)
         disk_ = std::make_unique<DiskThread>();
-    se.Disk = disk_.get();
+    se.Disk = Disk();
     scanner_ = std::make_unique<TTxScanner>(std::move(se), this);
     Scanner = scanner_.get();
     // A set that could not be loaded starts no channel.
@@ -270,6 +273,14 @@ void TMainForm::FreeScanner()
             w->DetachDriver();
     Scanner = nullptr;
     scanner_.reset();
+    // The drivers' last work (their counters, the received-telegram number,
+    // their records) is queued on the disk thread; the channels that start
+    // next read the numbers from the INI file and take up the work file, and
+    // must find them written. The operator asked for this wait.
+    if (DiskThread* disk = Disk()) {
+        const WaitCursor wait;
+        disk->Drain();
+    }
 }
 
 void TMainForm::DriverMenuClick()
@@ -692,6 +703,8 @@ void TMainForm::FormDestroy()
     scanner_.reset();
     // What the channels queued for the disk is written before the program
     // ends, and before the log it may still write to goes.
+    if (env_.Disk)
+        env_.Disk->Drain();
     disk_.reset();
     PortProbe_.reset();
     WriteIniAtExit();
@@ -702,24 +715,24 @@ void TMainForm::FormDestroy()
 
 void TMainForm::WriteIniAtExit()
 {
-    IniFile ini(AppDir + IniName);
+    // One rewrite of the file for every key of the exit.
+    std::vector<IniFile::Entry> entries;
     // Left and Top place the window with its frame (as move() does at the
     // next start); Width and Height are the inside (as resize() takes them).
     const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
     const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    ini.WriteInteger(CommonSection, QStringLiteral("Left"), normal.x() - frameOffset.x());
-    ini.WriteInteger(CommonSection, QStringLiteral("Top"), normal.y() - frameOffset.y());
-    ini.WriteInteger(CommonSection, QStringLiteral("Height"), normal.height());
-    ini.WriteInteger(CommonSection, QStringLiteral("Width"), normal.width());
-    const TProtocolSet* set = Protocol_ ? Protocol_->Set() : nullptr;
-    if (!set)
-        return;
-    for (int c = 1; c <= kChannelCount; ++c) {
-        const TTlgCounters& counters = set->Channels[static_cast<std::size_t>(c - 1)].Counters;
-        ini.WriteString(ChannelSectionName(c), QStringLiteral("TlgFNumberMode"), QString(counters.fNumberMode()));
-        ini.WriteString(ChannelSectionName(c), QStringLiteral("TlgCKSNumberMode"),
-                        QString(counters.cksNumberMode()));
-    }
+    entries.push_back({CommonSection, QStringLiteral("Left"), QString::number(normal.x() - frameOffset.x())});
+    entries.push_back({CommonSection, QStringLiteral("Top"), QString::number(normal.y() - frameOffset.y())});
+    entries.push_back({CommonSection, QStringLiteral("Height"), QString::number(normal.height())});
+    entries.push_back({CommonSection, QStringLiteral("Width"), QString::number(normal.width())});
+    if (const TProtocolSet* set = Protocol_ ? Protocol_->Set() : nullptr)
+        for (int c = 1; c <= kChannelCount; ++c) {
+            const TTlgCounters& counters = set->Channels[static_cast<std::size_t>(c - 1)].Counters;
+            entries.push_back({ChannelSectionName(c), QStringLiteral("TlgFNumberMode"), QString(counters.fNumberMode())});
+            entries.push_back(
+                {ChannelSectionName(c), QStringLiteral("TlgCKSNumberMode"), QString(counters.cksNumberMode())});
+        }
+    IniFile(AppDir + IniName).WriteEntries(entries);
 }
 
 void TMainForm::SoundOff()

@@ -70,6 +70,11 @@ struct MainFormEnvironment {
     // The sound players of the scanner (null: its sound requests wait).
     WavePlayer* Waves = nullptr;
     TunePlayer* Tunes = nullptr;
+    // Where the channels' disk work runs (kept, not owned); null: a disk
+    // thread of the window's own.
+    DiskThread* Disk = nullptr;
+    // Before every disk step of the channels' file work; empty: none.
+    DiskStepHook DiskStep;
 };
 
 // The main window: the MDI frame of the channel windows, editors and
@@ -126,7 +131,9 @@ public:
 
     // "&Драйвер..." of "&Режимы".
     void DriverMenuClick();
-    // Stops the channels: the scanner goes with its drivers and ports.
+    // Stops the channels: the scanner goes with its drivers and ports, and
+    // what they queued for the disk is written before this returns (the
+    // settings and numbers read next see it), under the wait cursor.
     void FreeScanner();
 
     // Shut-down.
@@ -204,6 +211,7 @@ private:
     void BuildStatusBar();
     void ReadGeometry();
     void WriteIniAtExit();
+    DiskThread* Disk() const { return env_.Disk ? env_.Disk : disk_.get(); }
     void ScheduleIdle();
     void Log(const QString& line) const;
     void ChildActivated(QMdiSubWindow* window);
@@ -225,7 +233,8 @@ private:
     LateSubscriberLookup lookup_;
     LateTelegramPrinter printer_;
     std::function<void(const QString&)> refreshFolder_;
-    // The channels' disk work; outlives every scanner, which queue their work on it.
+    // The channels' disk work (unless the environment names one); outlives
+    // every scanner, which queue their work on it.
     std::unique_ptr<DiskThread> disk_;
     std::unique_ptr<TTxScanner> scanner_;
     QPointer<TBadNumbersForm> BadNumbersForm_;

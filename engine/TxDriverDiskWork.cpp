@@ -8,6 +8,8 @@
 #include "engine/TelegramNumbering.h"
 #include "support/FileError.h"
 
+#include <QFileInfo>
+
 namespace korvane {
 
 void TTxChannelDriver::QueueFileWork(FileWorkQueue::Work work, int lane)
@@ -81,6 +83,36 @@ void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailu
     }
     // After everything the channel queued before; the driver may be gone by then.
     env_.Disk->Post([queue = fileWork_, onFailure] { queue->RunAll(onFailure); });
+}
+
+QStringList TTxChannelDriver::UnwrittenFiles() const
+{
+    QStringList files;
+    const auto add = [&files](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.isEmpty() && !files.contains(name))
+            files << name;
+    };
+    {
+        EngineLock lock(Mutex());
+        // Asked for on the line side and not yet made work of the file tick.
+        if (Events.has(DriverEvent::WriteChunk) || Rx.ChunkPending())
+            add(ConnectionFile);
+        if (Events.has(DriverEvent::WriteTxJournal))
+            add(TransmJrnFile);
+        if (Events.has(DriverEvent::WriteRxJournal))
+            add(ReceiveJrnFile);
+        if (TlgRecNoSavePending)
+            add(env_.IniFileName);
+    }
+    // The counters and the received-telegram number (a run under way may
+    // hold them too); the daily log's lines are not told.
+    if (fileWork_->Waiting(FileWorkLane::Counters) || fileWork_->Waiting(FileWorkLane::RecNo) || queuedWorkRunning_)
+        add(env_.IniFileName);
+    if (work_)
+        for (const FileWorkItem& item : work_->Items())
+            add(item.path);
+    return files;
 }
 
 } // namespace korvane

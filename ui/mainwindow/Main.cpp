@@ -47,6 +47,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -586,6 +587,25 @@ void TMainForm::ExitActionExecute()
     if (!CloseEditors())
         return;
     ShutdownChannels();
+    SettleDiskWork(true);
+    Log(QStringLiteral("### Программа завершается"));
+    close();
+}
+
+void TMainForm::ExitOnSignal(const QString& signalName)
+{
+    if (Closing_.load())
+        return; // ending already
+    // A box or dialog waiting for the operator goes first (as if answered
+    // with its cancel); the end follows once its wait has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(0, this, [this, signalName] { ExitOnSignal(signalName); });
+        return;
+    }
+    Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
+    ShutdownChannels();
+    SettleDiskWork(false);
     Log(QStringLiteral("### Программа завершается"));
     close();
 }
@@ -597,6 +617,7 @@ bool TMainForm::ConfirmExit()
                        MessageCaption(MessageIcon::Question), MessageIcon::Question, MessageButtons::YesNo);
     if (answer == MessageResult::Yes && CloseEditors()) {
         ShutdownChannels();
+        SettleDiskWork(true);
         Log(QStringLiteral("+++ Программа завершается"));
         return true;
     }
@@ -679,6 +700,49 @@ void TMainForm::ShutdownChannels()
                 return !d->Events.has(DriverEvent::WriteChunk) || d->Events.has(DriverEvent::ChunkWritten);
             },
             MaxWaitSteps);
+    }
+}
+
+QStringList TMainForm::UnwrittenWork() const
+{
+    QStringList lines;
+    for (int c = 1; c <= kChannelCount; ++c)
+        if (TTxChannelDriver* d = scanner_ ? scanner_->Driver(c) : nullptr)
+            if (const QStringList files = d->UnwrittenFiles(); !files.isEmpty())
+                lines << QStringLiteral("Канал %1: %2").arg(c).arg(files.join(QStringLiteral(", ")));
+    return lines;
+}
+
+void TMainForm::SettleDiskWork(bool ask)
+{
+    // A step that failed is tried again every second: each wait gives the
+    // disk two tries.
+    constexpr int SettleSteps = 40;
+    // Nobody to ask: this many waits, then the program ends.
+    constexpr int UnattendedWaits = 5;
+    QStringList left = UnwrittenWork();
+    for (int waits = 1; !left.isEmpty(); ++waits) {
+        WaitSteps([&] { return (left = UnwrittenWork()).isEmpty(); }, SettleSteps);
+        if (left.isEmpty())
+            return;
+        if (ask) {
+            const MessageResult answer = env_.Box->show(
+                QStringLiteral("Не записано на диск:\n%1\n\nДождаться записи? (\"Нет\" - выйти без записи)")
+                    .arg(left.join(u'\n')),
+                MessageCaption(MessageIcon::Warning), MessageIcon::Warning, MessageButtons::YesNo);
+            if (answer == MessageResult::Yes)
+                continue;
+        } else if (waits < UnattendedWaits) {
+            continue;
+        }
+        const QString line = QStringLiteral("### Программа завершается без записи на диск: %1").arg(left.join(QStringLiteral("; ")));
+        Log(line);
+        if (env_.Console)
+            env_.Console(line);
+        else
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        exitStatus_ = 1;
+        return;
     }
 }
 

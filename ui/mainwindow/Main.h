@@ -75,6 +75,8 @@ struct MainFormEnvironment {
     DiskThread* Disk = nullptr;
     // Before every disk step of the channels' file work; empty: none.
     DiskStepHook DiskStep;
+    // A line for the console; empty: the standard error.
+    std::function<void(const QString&)> Console;
 };
 
 // The main window: the MDI frame of the channel windows, editors and
@@ -143,6 +145,19 @@ public:
     // unsaved changes; false when the operator keeps one open.
     bool CloseEditors();
     void ShutdownChannels();
+    // After the channels' shut-down: waits with the message loop running
+    // until every channel's work is on disk. Work the disk does not take
+    // meanwhile is named to the operator (Ask), who waits on or quits;
+    // without Ask the wait is bounded. A quit that leaves work unwritten
+    // is told in the log and on the console and makes ExitStatus not 0.
+    void SettleDiskWork(bool ask);
+    // What the channels have not yet written, a line per channel.
+    QStringList UnwrittenWork() const;
+    // A request to end from outside (a termination signal): the program
+    // ends as "Выход" ends it, without the questions of an operator.
+    void ExitOnSignal(const QString& signalName);
+    // The status the program ends with: 0, or 1 when work was left unwritten.
+    int ExitStatus() const { return exitStatus_; }
 
     // Per-channel telegram commands.
     void CreateTelegram(int channel);
@@ -240,6 +255,7 @@ private:
     QPointer<TBadNumbersForm> BadNumbersForm_;
 
     std::atomic<bool> Closing_{false};
+    int exitStatus_ = 0;
     std::uint16_t CurrentChannel_ = 0;
     bool OpenWindowsPending_ = false;
     int NoActiveChannels_ = 0;

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QMdiArea>
@@ -594,15 +595,19 @@ void TMainForm::ExitActionExecute()
 
 void TMainForm::ExitOnSignal(const QString& signalName)
 {
-    if (Closing_.load())
-        return; // ending already
-    // A box or dialog waiting for the operator goes first (as if answered
-    // with its cancel); the end follows once its wait has returned.
+    // A box or dialog waiting for the operator goes first, as if cancelled
+    // (the exit's question about unwritten work: the end without it); the
+    // end follows once its wait has returned.
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->close();
-        QTimer::singleShot(0, this, [this, signalName] { ExitOnSignal(signalName); });
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
         return;
     }
+    if (Closing_.load())
+        return; // ending already
     Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
     ShutdownChannels();
     SettleDiskWork(false);

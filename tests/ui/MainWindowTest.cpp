@@ -416,6 +416,35 @@ TEST_F(MainWindowTest, ExitWithAndWithoutConfirmationClearsDownAndEnds)
     }
 }
 
+// A termination signal while a box or dialog waits for the operator (at a
+// logout nobody answers it) cancels it, also while the exit already runs
+// (its question about unwritten work), and then ends the program.
+TEST_F(MainWindowTest, ATerminationSignalCancelsTheBoxThatWaitsThenEnds)
+{
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "during the exit" : "while running");
+        TearDown();
+        SetUp();
+        Start();
+        if (exiting)
+            form->ShutdownChannels();
+        QDialog waiting(form.get());
+        bool unanswered = false;
+        QTimer::singleShot(0, form.get(), [this] { form->ExitOnSignal(QStringLiteral("SIGTERM")); });
+        QTimer::singleShot(10000, &waiting, [&] {
+            unanswered = true;
+            waiting.accept();
+        });
+        EXPECT_EQ(waiting.exec(), int(QDialog::Rejected));
+        EXPECT_FALSE(unanswered);
+        if (!exiting) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
+            EXPECT_TRUE(LogText().contains(QStringLiteral("### Получен сигнал SIGTERM")));
+            EXPECT_EQ(form->ExitStatus(), 0);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ASecondExitDuringTheShutDownIsIgnored)
 {
     WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));

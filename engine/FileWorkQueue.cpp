@@ -1,5 +1,6 @@
 #include "engine/FileWorkQueue.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <utility>
@@ -75,6 +76,12 @@ bool FileWorkQueue::Empty() const
 {
     const std::lock_guard lock(mutex_);
     return pending_.empty();
+}
+
+bool FileWorkQueue::Waiting(int lane) const
+{
+    const std::lock_guard lock(mutex_);
+    return std::any_of(pending_.begin(), pending_.end(), [lane](const Item& i) { return i.lane == lane; });
 }
 
 } // namespace korvane

@@ -26,6 +26,8 @@ public:
     // read the exception; what OnFailure throws is ignored).
     void RunAll(const std::function<void()>& onFailure);
     bool Empty() const;
+    // Work of Lane is waiting (taken by a Run under way: not).
+    bool Waiting(int lane) const;
 
 private:
     struct Item {

@@ -337,6 +337,11 @@ public:
     // The last run, when the channels stop: work that fails is dropped
     // after OnFailure was called within its handler.
     void FinishQueuedFileWork(const std::function<void()>& onFailure);
+    // The files (their names, without folders) of the channel's work that
+    // is not yet known to be on disk: records, journal lines, marks and
+    // renames waiting or failing, and the settings still to be written.
+    // Empty when everything asked for is written. Main thread.
+    QStringList UnwrittenFiles() const;
 
     // --- Log lines for the file tick (each replaces one not yet written) ---
     void NoteEngineLine(const QString& line);

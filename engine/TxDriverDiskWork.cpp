@@ -5,7 +5,10 @@
 #include "engine/TxDriver.h"
 
 #include "engine/DiskThread.h"
+#include "engine/TelegramNumbering.h"
 #include "support/FileError.h"
+
+#include <QFileInfo>
 
 namespace korvane {
 
@@ -85,12 +88,52 @@ void TTxChannelDriver::RewriteTelegram(const QString& path, std::function<void()
 
 void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailure)
 {
+    {
+        // A reception begun since the last file tick has moved the number
+        // on: saved with the rest, so the next start does not give it again.
+        EngineLock lock(Mutex());
+        if (TlgRecNoSavePending) {
+            TlgRecNoSavePending = false;
+            QueueFileWork([numbers = Numbering()]() mutable { numbers.SaveTlgRecNo(numbers.TlgRecNo); },
+                          FileWorkLane::RecNo);
+        }
+    }
     if (!env_.Disk) {
         fileWork_->RunAll(onFailure);
         return;
     }
     // After everything the channel queued before; the driver may be gone by then.
     env_.Disk->Post([queue = fileWork_, onFailure] { queue->RunAll(onFailure); });
+}
+
+QStringList TTxChannelDriver::UnwrittenFiles() const
+{
+    QStringList files;
+    const auto add = [&files](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.isEmpty() && !files.contains(name))
+            files << name;
+    };
+    {
+        EngineLock lock(Mutex());
+        // Asked for on the line side and not yet made work of the file tick.
+        if (Events.has(DriverEvent::WriteChunk) || Rx.ChunkPending())
+            add(ConnectionFile);
+        if (Events.has(DriverEvent::WriteTxJournal))
+            add(TransmJrnFile);
+        if (Events.has(DriverEvent::WriteRxJournal))
+            add(ReceiveJrnFile);
+        if (TlgRecNoSavePending)
+            add(env_.IniFileName);
+    }
+    // The counters and the received-telegram number (a run under way may
+    // hold them too); the daily log's lines are not told.
+    if (fileWork_->Waiting(FileWorkLane::Counters) || fileWork_->Waiting(FileWorkLane::RecNo) || queuedWorkRunning_)
+        add(env_.IniFileName);
+    if (work_)
+        for (const FileWorkItem& item : work_->Items())
+            add(item.path);
+    return files;
 }
 
 } // namespace korvane

@@ -196,10 +196,11 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultV
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// Key of Section := Value in Lines, as WriteString describes it.
+void setEntry(std::vector<Line>& lines, const QString& section, const QString& key, const QString& value)
 {
-    QMutexLocker lock(&fileAccessMutex());
-    std::vector<Line> lines = loadLines(m_fileName);
     qsizetype header = findSection(lines, section);
     if (header < 0) {
         const qsizetype at = qsizetype(lines.size());
@@ -222,6 +223,21 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
                 insertAt = i + 1;
         insertLine(lines, insertAt, Line{codepage::toCp1251(key) + "=" + codepage::toCp1251(value), kCrLf});
     }
+}
+
+} // namespace
+
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    return WriteEntries({{section, key, value}});
+}
+
+bool IniFile::WriteEntries(const std::vector<Entry>& entries)
+{
+    QMutexLocker lock(&fileAccessMutex());
+    std::vector<Line> lines = loadLines(m_fileName);
+    for (const Entry& e : entries)
+        setEntry(lines, e.section, e.key, e.value);
     return saveLines(m_fileName, lines);
 }
 

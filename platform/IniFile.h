@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -44,6 +45,15 @@ public:
     bool WriteInteger(const QString& section, const QString& key, qint32 value);
     // Writes "1" or "0".
     bool WriteBool(const QString& section, const QString& key, bool value);
+
+    // Several keys written as WriteString writes each, in order, and the
+    // file rewritten once for all of them: all are written or none.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    bool WriteEntries(const std::vector<Entry>& entries);
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;

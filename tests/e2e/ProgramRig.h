@@ -80,6 +80,8 @@ protected:
         env.Beep = &beep;
         env.ProgramFolder = folder;
         env.WaveDevices = [] { return 0; };
+        env.DiskStep = [this](const char* step, const QString& path) { return !diskStep || diskStep(step, path); };
+        env.Console = [this](const QString& line) { console << line; };
         program = std::make_unique<TProgram>(env);
         program->MainForm().show();
     }
@@ -115,6 +117,10 @@ protected:
     FakeMessageBox box;
     FakeMessageBox channelBox;
     korvane::test::FakeSystemBeep beep;
+    // Asked before every disk step of the channels' file work (on the disk
+    // thread); false fails the step. Set before Start.
+    std::function<bool(const char* step, const QString& path)> diskStep;
+    QStringList console; // what the program said on the console
     std::unique_ptr<TProgram> program;
 };
 

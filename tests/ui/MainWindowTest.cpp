@@ -6,6 +6,8 @@
 #include "ui/telegrams/TxFileView.h"
 
 #include "engine/ChannelWindowCodes.h"
+#include "engine/DiskThread.h"
+#include "engine/TelegramNumbering.h"
 #include "engine/EngineMutex.h"
 #include "engine/JournalNotifier.h"
 #include "engine/TxDriver.h"
@@ -59,8 +61,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::test::FakeMessageBox;
@@ -408,6 +416,35 @@ TEST_F(MainWindowTest, ExitWithAndWithoutConfirmationClearsDownAndEnds)
     }
 }
 
+// A termination signal while a box or dialog waits for the operator (at a
+// logout nobody answers it) cancels it, also while the exit already runs
+// (its question about unwritten work), and then ends the program.
+TEST_F(MainWindowTest, ATerminationSignalCancelsTheBoxThatWaitsThenEnds)
+{
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "during the exit" : "while running");
+        TearDown();
+        SetUp();
+        Start();
+        if (exiting)
+            form->ShutdownChannels();
+        QDialog waiting(form.get());
+        bool unanswered = false;
+        QTimer::singleShot(0, form.get(), [this] { form->ExitOnSignal(QStringLiteral("SIGTERM")); });
+        QTimer::singleShot(10000, &waiting, [&] {
+            unanswered = true;
+            waiting.accept();
+        });
+        EXPECT_EQ(waiting.exec(), int(QDialog::Rejected));
+        EXPECT_FALSE(unanswered);
+        if (!exiting) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
+            EXPECT_TRUE(LogText().contains(QStringLiteral("### Получен сигнал SIGTERM")));
+            EXPECT_EQ(form->ExitStatus(), 0);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ASecondExitDuringTheShutDownIsIgnored)
 {
     WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
@@ -523,6 +560,43 @@ TEST_F(MainWindowTest, ExitWritesGeometryAndCounterResetModes)
     }
     // The log is closed at exit: nothing written after "Выход".
     EXPECT_EQ(LogFile, nullptr);
+}
+
+// Each rewrite of a setting file ends with its new file renamed over the
+// old one; the exit rewrites KORVANE2.INI once for all its keys, however
+// many it writes (a slow disk makes every rewrite cost its forced writes).
+TEST_F(MainWindowTest, ExitRewritesTheIniFileOnceForAllItsKeys)
+{
+    WriteCommon(QStringLiteral("Width"), QStringLiteral("700"));
+    Start();
+    form->resize(720, 510);
+    form->ExitActionExecute();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    // (The temporaries' creations come between the renames: the system
+    // folds only like events that follow each other unread.)
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CREATE), 0);
+    form.reset();
+
+    int rewrites = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0
+                && QString::fromLocal8Bit(event->name) == QStringLiteral("KORVANE2.INI"))
+                ++rewrites;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    EXPECT_EQ(rewrites, 1);
+    const IniFile ini(folder + QStringLiteral("KORVANE2.INI"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Width"), 0), 720);
+    EXPECT_EQ(ini.ReadString(ChannelSectionName(8), QStringLiteral("TlgCKSNumberMode"), {}), QStringLiteral("Д"));
 }
 
 TEST_F(MainWindowTest, NoIniGivesTheDefaultGeometry)
@@ -1011,6 +1085,88 @@ TEST_F(MainWindowTest, ChannelOptionsCancelKeepsEverythingAndOkWritesAndRestarts
     ASSERT_NE(store.Set(), nullptr);
     EXPECT_EQ(store.Set()->Channels[0].AdapterType, 1);
     EXPECT_NE(form->ChannelWindowOf(1), nullptr);
+}
+
+// The numbers a channel has given are saved by the disk thread; a restart
+// of the channels (OK in each of the three settings commands) while the
+// disk is behind waits for those saves before the new channels read them,
+// so the next telegram number and the next received file are new ones.
+// The disk thread here is held by a job of the test until a moment after
+// the restart was asked for.
+TEST_F(MainWindowTest, ARestartWhileTheDiskIsBehindGivesNoNumberTwice)
+{
+    struct Case {
+        const char* command;
+        std::function<void(TMainForm&, TABForm&)> restart;
+    };
+    const auto accept = [](TMainForm& f) { f.Settings().SetDialogRunner([](QDialog&) { return int(QDialog::Accepted); }); };
+    const Case cases[] = {
+        {"channel options", [&](TMainForm& f, TABForm&) { accept(f); f.Settings().EditChannelOptions(1); }},
+        {"driver modes", [&](TMainForm& f, TABForm&) { accept(f); f.Settings().DriverMenuClick(); }},
+        {"answerbacks", [&](TMainForm& f, TABForm& ab) {
+             f.Settings().SetABForm(&ab);
+             accept(f);
+             f.Actions().AnswerBackAction1->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TearDown();
+        SetUp();
+        PutChannelOnLine(1);
+        DiskThread disk;
+        const auto dropForm = qScopeGuard([this] { form.reset(); });
+        {
+            MainFormEnvironment env;
+            env.Box = &box;
+            env.ChannelBox = &channelBox;
+            env.Beep = &beep;
+            env.ProgramFolder = folder;
+            env.WaveDevices = [] { return 0; };
+            env.Disk = &disk;
+            form = std::make_unique<TMainForm>(env);
+            form->show();
+            Idle();
+        }
+        TABForm answerBacks(box, form.get());
+        ASSERT_TRUE(WaitForStepping(1));
+        disk.Drain();
+
+        std::promise<void> release;
+        disk.Post([held = release.get_future().share()] { held.wait(); });
+        TTxChannelDriver* before = form->ScannerObject()->Driver(1);
+        QString first;
+        before->NextCounter(0, first);
+        before->StartRecFile();
+        const std::int32_t firstFile = [&] {
+            EngineLock lock(before->Mutex());
+            return before->Numbering().TlgRecNo - 1;
+        }();
+        QTest::qWait(3 * TTxScanner::FileInterval); // the file ticks queue the saves behind the held job
+
+        // The disk goes on a moment after the old channels have stopped.
+        std::thread releaser;
+        QObject::connect(form->ScannerObject(), &QObject::destroyed, [&] {
+            releaser = std::thread([&release] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                release.set_value();
+            });
+        });
+        c.restart(*form, answerBacks);
+        ASSERT_TRUE(releaser.joinable()) << "the channels were not restarted";
+        releaser.join();
+        TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(after, before);
+        QString next;
+        after->NextCounter(0, next);
+        const std::int32_t nextFile = [&] {
+            EngineLock lock(after->Mutex());
+            return after->Numbering().TlgRecNo;
+        }();
+        EXPECT_EQ(next.toInt(), first.toInt() + 1);
+        EXPECT_EQ(nextFile, firstFile + 1);
+    }
 }
 
 // The answerback form's OK stores each channel's answerback, cut to 20

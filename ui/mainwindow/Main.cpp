@@ -1,6 +1,7 @@
 // The MDI main window: start-up, the channels, the clock, journal notices, child windows and shut-down.
 #include "ui/mainwindow/Main.h"
 
+#include "directories/dialogs/WaitCursor.h"
 #include "engine/ChannelWindowCodes.h"
 #include "engine/ChannelWindowState.h"
 #include "engine/DiskThread.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QMdiArea>
@@ -46,7 +48,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace korvane {
 
@@ -222,9 +226,10 @@ void TMainForm::RestartChannels()
     };
     se.Directory = &lookup_;
     se.Journals = journals_.get();
-    if (!disk_)
+    se.DiskStep = env_.DiskStep;
+    if (!env_.Disk && !disk_)
         disk_ = std::make_unique<DiskThread>();
-    se.Disk = disk_.get();
+    se.Disk = Disk();
     scanner_ = std::make_unique<TTxScanner>(std::move(se), this);
     Scanner = scanner_.get();
     // A set that could not be loaded starts no channel.
@@ -270,6 +275,14 @@ void TMainForm::FreeScanner()
             w->DetachDriver();
     Scanner = nullptr;
     scanner_.reset();
+    // The drivers' last work (their counters, the received-telegram number,
+    // their records) is queued on the disk thread; the channels that start
+    // next read the numbers from the INI file and take up the work file, and
+    // must find them written. The operator asked for this wait.
+    if (DiskThread* disk = Disk()) {
+        const WaitCursor wait;
+        disk->Drain();
+    }
 }
 
 void TMainForm::DriverMenuClick()
@@ -575,6 +588,29 @@ void TMainForm::ExitActionExecute()
     if (!CloseEditors())
         return;
     ShutdownChannels();
+    SettleDiskWork(true);
+    Log(QStringLiteral("### Программа завершается"));
+    close();
+}
+
+void TMainForm::ExitOnSignal(const QString& signalName)
+{
+    // A box or dialog waiting for the operator goes first, as if cancelled
+    // (the exit's question about unwritten work: the end without it); the
+    // end follows once its wait has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
+        return;
+    }
+    if (Closing_.load())
+        return; // ending already
+    Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
+    ShutdownChannels();
+    SettleDiskWork(false);
     Log(QStringLiteral("### Программа завершается"));
     close();
 }
@@ -586,6 +622,7 @@ bool TMainForm::ConfirmExit()
                        MessageCaption(MessageIcon::Question), MessageIcon::Question, MessageButtons::YesNo);
     if (answer == MessageResult::Yes && CloseEditors()) {
         ShutdownChannels();
+        SettleDiskWork(true);
         Log(QStringLiteral("+++ Программа завершается"));
         return true;
     }
@@ -671,6 +708,49 @@ void TMainForm::ShutdownChannels()
     }
 }
 
+QStringList TMainForm::UnwrittenWork() const
+{
+    QStringList lines;
+    for (int c = 1; c <= kChannelCount; ++c)
+        if (TTxChannelDriver* d = scanner_ ? scanner_->Driver(c) : nullptr)
+            if (const QStringList files = d->UnwrittenFiles(); !files.isEmpty())
+                lines << QStringLiteral("Канал %1: %2").arg(c).arg(files.join(QStringLiteral(", ")));
+    return lines;
+}
+
+void TMainForm::SettleDiskWork(bool ask)
+{
+    // A step that failed is tried again every second: each wait gives the
+    // disk two tries.
+    constexpr int SettleSteps = 40;
+    // Nobody to ask: this many waits, then the program ends.
+    constexpr int UnattendedWaits = 5;
+    QStringList left = UnwrittenWork();
+    for (int waits = 1; !left.isEmpty(); ++waits) {
+        WaitSteps([&] { return (left = UnwrittenWork()).isEmpty(); }, SettleSteps);
+        if (left.isEmpty())
+            return;
+        if (ask) {
+            const MessageResult answer = env_.Box->show(
+                QStringLiteral("Не записано на диск:\n%1\n\nДождаться записи? (\"Нет\" - выйти без записи)")
+                    .arg(left.join(u'\n')),
+                MessageCaption(MessageIcon::Warning), MessageIcon::Warning, MessageButtons::YesNo);
+            if (answer == MessageResult::Yes)
+                continue;
+        } else if (waits < UnattendedWaits) {
+            continue;
+        }
+        const QString line = QStringLiteral("### Программа завершается без записи на диск: %1").arg(left.join(QStringLiteral("; ")));
+        Log(line);
+        if (env_.Console)
+            env_.Console(line);
+        else
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        exitStatus_ = 1;
+        return;
+    }
+}
+
 void TMainForm::FormDestroy()
 {
     // The children go after this object: no focus notice may reach it.
@@ -692,6 +772,8 @@ void TMainForm::FormDestroy()
     scanner_.reset();
     // What the channels queued for the disk is written before the program
     // ends, and before the log it may still write to goes.
+    if (env_.Disk)
+        env_.Disk->Drain();
     disk_.reset();
     PortProbe_.reset();
     WriteIniAtExit();
@@ -702,24 +784,24 @@ void TMainForm::FormDestroy()
 
 void TMainForm::WriteIniAtExit()
 {
-    IniFile ini(AppDir + IniName);
+    // One rewrite of the file for every key of the exit.
+    std::vector<IniFile::Entry> entries;
     // Left and Top place the window with its frame (as move() does at the
     // next start); Width and Height are the inside (as resize() takes them).
     const QRect normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
     const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    ini.WriteInteger(CommonSection, QStringLiteral("Left"), normal.x() - frameOffset.x());
-    ini.WriteInteger(CommonSection, QStringLiteral("Top"), normal.y() - frameOffset.y());
-    ini.WriteInteger(CommonSection, QStringLiteral("Height"), normal.height());
-    ini.WriteInteger(CommonSection, QStringLiteral("Width"), normal.width());
-    const TProtocolSet* set = Protocol_ ? Protocol_->Set() : nullptr;
-    if (!set)
-        return;
-    for (int c = 1; c <= kChannelCount; ++c) {
-        const TTlgCounters& counters = set->Channels[static_cast<std::size_t>(c - 1)].Counters;
-        ini.WriteString(ChannelSectionName(c), QStringLiteral("TlgFNumberMode"), QString(counters.fNumberMode()));
-        ini.WriteString(ChannelSectionName(c), QStringLiteral("TlgCKSNumberMode"),
-                        QString(counters.cksNumberMode()));
-    }
+    entries.push_back({CommonSection, QStringLiteral("Left"), QString::number(normal.x() - frameOffset.x())});
+    entries.push_back({CommonSection, QStringLiteral("Top"), QString::number(normal.y() - frameOffset.y())});
+    entries.push_back({CommonSection, QStringLiteral("Height"), QString::number(normal.height())});
+    entries.push_back({CommonSection, QStringLiteral("Width"), QString::number(normal.width())});
+    if (const TProtocolSet* set = Protocol_ ? Protocol_->Set() : nullptr)
+        for (int c = 1; c <= kChannelCount; ++c) {
+            const TTlgCounters& counters = set->Channels[static_cast<std::size_t>(c - 1)].Counters;
+            entries.push_back({ChannelSectionName(c), QStringLiteral("TlgFNumberMode"), QString(counters.fNumberMode())});
+            entries.push_back(
+                {ChannelSectionName(c), QStringLiteral("TlgCKSNumberMode"), QString(counters.cksNumberMode())});
+        }
+    IniFile(AppDir + IniName).WriteEntries(entries);
 }
 
 void TMainForm::SoundOff()

@@ -70,6 +70,13 @@ struct MainFormEnvironment {
     // The sound players of the scanner (null: its sound requests wait).
     WavePlayer* Waves = nullptr;
     TunePlayer* Tunes = nullptr;
+    // Where the channels' disk work runs (kept, not owned); null: a disk
+    // thread of the window's own.
+    DiskThread* Disk = nullptr;
+    // Before every disk step of the channels' file work; empty: none.
+    DiskStepHook DiskStep;
+    // A line for the console; empty: the standard error.
+    std::function<void(const QString&)> Console;
 };
 
 // The main window: the MDI frame of the channel windows, editors and
@@ -126,7 +133,9 @@ public:
 
     // "&Драйвер..." of "&Режимы".
     void DriverMenuClick();
-    // Stops the channels: the scanner goes with its drivers and ports.
+    // Stops the channels: the scanner goes with its drivers and ports, and
+    // what they queued for the disk is written before this returns (the
+    // settings and numbers read next see it), under the wait cursor.
     void FreeScanner();
 
     // Shut-down.
@@ -136,6 +145,19 @@ public:
     // unsaved changes; false when the operator keeps one open.
     bool CloseEditors();
     void ShutdownChannels();
+    // After the channels' shut-down: waits with the message loop running
+    // until every channel's work is on disk. Work the disk does not take
+    // meanwhile is named to the operator (Ask), who waits on or quits;
+    // without Ask the wait is bounded. A quit that leaves work unwritten
+    // is told in the log and on the console and makes ExitStatus not 0.
+    void SettleDiskWork(bool ask);
+    // What the channels have not yet written, a line per channel.
+    QStringList UnwrittenWork() const;
+    // A request to end from outside (a termination signal): the program
+    // ends as "Выход" ends it, without the questions of an operator.
+    void ExitOnSignal(const QString& signalName);
+    // The status the program ends with: 0, or 1 when work was left unwritten.
+    int ExitStatus() const { return exitStatus_; }
 
     // Per-channel telegram commands.
     void CreateTelegram(int channel);
@@ -204,6 +226,7 @@ private:
     void BuildStatusBar();
     void ReadGeometry();
     void WriteIniAtExit();
+    DiskThread* Disk() const { return env_.Disk ? env_.Disk : disk_.get(); }
     void ScheduleIdle();
     void Log(const QString& line) const;
     void ChildActivated(QMdiSubWindow* window);
@@ -225,12 +248,14 @@ private:
     LateSubscriberLookup lookup_;
     LateTelegramPrinter printer_;
     std::function<void(const QString&)> refreshFolder_;
-    // The channels' disk work; outlives every scanner, which queue their work on it.
+    // The channels' disk work (unless the environment names one); outlives
+    // every scanner, which queue their work on it.
     std::unique_ptr<DiskThread> disk_;
     std::unique_ptr<TTxScanner> scanner_;
     QPointer<TBadNumbersForm> BadNumbersForm_;
 
     std::atomic<bool> Closing_{false};
+    int exitStatus_ = 0;
     std::uint16_t CurrentChannel_ = 0;
     bool OpenWindowsPending_ = false;
     int NoActiveChannels_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/ToneSystemBeep.h"
 #include "support/LogFile.h"
 #include "support/Tunes.h"
+#include "ui/program/ExitSignals.h"
 #include "ui/program/Program.h"
 #include "ui/toolkit/QtMessageBox.h"
 #include "ui/program/SingleInstance.h"
@@ -90,6 +91,12 @@ int main(int argc, char** argv)
         mainForm.raise();
         mainForm.activateWindow();
     });
+    // From here on a termination signal ends the program as "Выход" does.
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::Received, &mainForm,
+                     [&mainForm](int signal) { mainForm.ExitOnSignal(ExitSignals::Name(signal)); });
     mainForm.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Not 0 also when the operator (or a signal's bounded wait) left work unwritten.
+    return status != 0 ? status : mainForm.ExitStatus();
 }

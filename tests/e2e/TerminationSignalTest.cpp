@@ -1,0 +1,134 @@
+// The program, run as the operator's system runs it, asked to end by a
+// signal (a logout, a shut-down, a service manager, Ctrl+C) while a
+// telegram comes in and its disk is slow: it ends as "Выход" ends it, the
+// connection cleared down and everything its disk thread had queued
+// written, and its status is 0.
+
+#include "tests/e2e/ProgramRig.h"
+
+#include "platform/IniFile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace korvane;
+
+namespace {
+
+using korvane::test::FilesIn;
+using korvane::test::ReadFile;
+
+// Each forced write of the program waits this long.
+constexpr int SyncDelayMs = 40;
+
+struct SignalCase {
+    int signal;
+    const char* name;
+};
+
+// Station 3456 calls and sends its telegram (as in ExitWhileConnectedTest);
+// the program file stands in the laid-out folder, which is its program folder.
+class TerminationSignalTest : public korvane::test::ProgramRig, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    void SetUp() override
+    {
+        ProgramRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(runtime.isValid() && temporary.isValid());
+        for (const QString& name : FilesIn(outgoing, QStringLiteral("*.TLG")))
+            ASSERT_TRUE(QFile::remove(outgoing + QLatin1Char('/') + name)) << name.toStdString();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_PROGRAM_FILE), folder + QStringLiteral("korvane2")));
+        // The exit's own setting: written at the end, not before.
+        IniFile(folder + QStringLiteral("KORVANE2.INI")).DeleteKey(QStringLiteral("COMMON"), QStringLiteral("Width"));
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        ProgramRig::TearDown();
+    }
+
+    void StartProgram()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), temporary.path());
+        env.insert(QStringLiteral("KORVANE_COM1"), QStringLiteral("sim:" KORVANE_E2E_DATA "/station-3456-calls.scenario"));
+        for (int c = 2; c <= 8; ++c)
+            env.insert(QStringLiteral("KORVANE_COM%1").arg(c), QStringLiteral("sim:e2e-nowhere"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_SLOW_SYNC));
+        env.insert(QStringLiteral("KORVANE_TEST_SYNC_DELAY_MS"), QString::number(SyncDelayMs));
+        // The sanitizers' run-time of a sanitized build comes after the
+        // preloaded disk; what the program leaks is not this test's matter.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        asan += QStringLiteral("%1verify_asan_link_order=0:detect_leaks=0").arg(asan.isEmpty() ? QString() : QStringLiteral(":"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(folder + QStringLiteral("korvane2"), {});
+    }
+
+    // The record of the reception in the incoming folder holds the telegram's start.
+    bool TelegramComingIn() const
+    {
+        for (const QString& name : FilesIn(incoming, QStringLiteral("TLG*.*")))
+            if (ReadFile(incoming + QLatin1Char('/') + name).contains("ZCZC"))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir runtime, temporary;
+    QProcess program;
+};
+
+TEST_P(TerminationSignalTest, EndsAsExitDoesWithTheQueuedWorkWritten)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    const SignalCase c = GetParam();
+    StartProgram();
+    ASSERT_TRUE(program.waitForStarted(20000));
+    const QDeadlineTimer deadline(180000);
+    while (!TelegramComingIn()) {
+        ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+        ASSERT_FALSE(deadline.hasExpired()) << Log().toStdString();
+        program.waitForFinished(100);
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+    const QString console = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << console.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << console.toStdString();
+
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("### Получен сигнал %1").arg(QLatin1String(c.name)))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("### Программа завершается"))) << log.toStdString();
+    // The exit's settings, its last disk work, are there.
+    EXPECT_TRUE(IniFile(folder + QStringLiteral("KORVANE2.INI")).ValueExists(QStringLiteral("COMMON"), QStringLiteral("Width")));
+    // The connection was cleared down and its record ended: one record under
+    // its own name, with the telegram's start, and its journal line.
+    const QStringList records = FilesIn(incoming, QStringLiteral("TLG*.*"));
+    ASSERT_EQ(records, QStringList{QStringLiteral("TLG00001.REC")}) << log.toStdString();
+    EXPECT_TRUE(ReadFile(incoming + QStringLiteral("/TLG00001.REC")).contains("ZCZC"));
+    EXPECT_TRUE(ReadFile(receiveJournal).contains("TLG00001.REC")) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest,
+                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGINT, "SIGINT"},
+                                           SignalCase{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -8,8 +8,8 @@ void EngineEnvironment::Log(const QString& line) const
 {
     if (WriteLog)
         WriteLog(line);
-    else if (LogFile)
-        LogFile->Write(line);
+    else
+        WriteLogLine(line);
 }
 
 } // namespace korvane

@@ -2,7 +2,7 @@
 
 #include "protocols/ErrorBox.h"
 #include "protocols/LittleEndian.h"
-#include "protocols/StoreLog.h"
+#include "support/LogFile.h"
 
 namespace korvane {
 namespace {
@@ -197,7 +197,7 @@ void switchOffInvalidChannel(TChannelOptions& o, int channel)
 {
     if (o.AdapterType < kAdapterTypeCount && o.StationType < kStationTypeCount)
         return;
-    WriteStoreLog(QStringLiteral("Канал %1: недопустимый тип адаптера (%2) или тип станции (%3) в файле протоколов, канал выключен")
+    WriteLogLine(QStringLiteral("Канал %1: недопустимый тип адаптера (%2) или тип станции (%3) в файле протоколов, канал выключен")
                 .arg(channel)
                 .arg(o.AdapterType)
                 .arg(o.StationType));

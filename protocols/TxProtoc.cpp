@@ -5,7 +5,7 @@
 #include "protocols/DefaultProtocols.h"
 #include "protocols/ErrorBox.h"
 #include "protocols/ProtocolFile.h"
-#include "protocols/StoreLog.h"
+#include "support/LogFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -105,11 +105,11 @@ bool TProtocol::LoadFrom(std::unique_ptr<TProtocolSet>& set)
             showError(QStringLiteral("Ошибка чтения из файла протоколов "));
             const QString keptAs = keepAside();
             if (keptAs.isEmpty()) {
-                WriteStoreLog(QStringLiteral("Файл протоколов %1 не удалось сохранить в сторону; он оставлен без изменений, действуют протоколы по умолчанию")
+                WriteLogLine(QStringLiteral("Файл протоколов %1 не удалось сохранить в сторону; он оставлен без изменений, действуют протоколы по умолчанию")
                                   .arg(FProName));
                 writeDefaults = false;
             } else {
-                WriteStoreLog(QStringLiteral("Нечитаемый файл протоколов %1 сохранен как %2").arg(FProName, keptAs));
+                WriteLogLine(QStringLiteral("Нечитаемый файл протоколов %1 сохранен как %2").arg(FProName, keptAs));
             }
             needDefaults = true;
         }

@@ -1,7 +1,6 @@
 #include "support/HelpNote.h"
 
 #include "platform/MessageCaptions.h"
-#include "support/FileError.h"
 #include "support/LogFile.h"
 
 namespace korvane {
@@ -18,12 +17,8 @@ void ShowHelpNote(MessageBox& box, int topic, const HelpLogWriter& log)
     const QString line = QStringLiteral("Запрошена справка, раздел %1").arg(topic);
     if (log) {
         log(line);
-    } else if (LogFile) {
-        try {
-            LogFile->Write(line);
-        } catch (const FileError&) {
-            // The note below still answers the operator.
-        }
+    } else {
+        WriteLogLine(line); // the note below answers the operator all the same
     }
     ShowMessage(box, HelpNoteText(topic), MessageIcon::Information);
 }

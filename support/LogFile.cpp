@@ -12,12 +12,24 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <exception>
 
 namespace korvane {
 
 TLogFile* LogFile = nullptr;
 std::atomic<bool> LogOff = false;
 bool FirstTick = true;
+
+void WriteLogLine(const QString& line)
+{
+    if (!LogFile)
+        return;
+    try {
+        LogFile->Write(line);
+    } catch (const std::exception&) {
+        // The line is lost; what was being logged goes on.
+    }
+}
 
 namespace {
 

@@ -50,6 +50,10 @@ private:
 // by the main window, which owns it; null outside that time.
 extern TLogFile* LogFile;
 
+// One line for the program's log, when there is one. A log that cannot be
+// written stops nothing that logs: the line is lost, the work goes on.
+void WriteLogLine(const QString& line);
+
 // While set, TLogFile::Write writes nothing; the main window sets it when
 // its destruction begins.
 extern std::atomic<bool> LogOff;

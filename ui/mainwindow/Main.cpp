@@ -498,13 +498,7 @@ void TMainForm::ScheduleIdle()
 
 void TMainForm::Log(const QString& line) const
 {
-    if (!LogFile)
-        return;
-    try {
-        LogFile->Write(line);
-    } catch (const std::exception&) {
-        // A log that cannot be written does not stop the program.
-    }
+    WriteLogLine(line);
 }
 
 void TMainForm::AppIdle()

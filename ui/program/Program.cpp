@@ -16,24 +16,7 @@
 
 #include <QApplication>
 
-#include <exception>
-
 namespace korvane {
-
-namespace {
-
-void WriteLog(const QString& line)
-{
-    if (!LogFile)
-        return;
-    try {
-        LogFile->Write(line);
-    } catch (const std::exception&) {
-        // A log that cannot be written does not stop the program.
-    }
-}
-
-} // namespace
 
 TProgram::TProgram(MainFormEnvironment env)
 {
@@ -45,7 +28,7 @@ TProgram::TProgram(MainFormEnvironment env)
     // The print form comes before the data module, whose box about a
     // directory that cannot be opened lets the channels run meanwhile.
     autoPrint_ = std::make_unique<TAutoPrintForm>(GlobalModes);
-    autoPrint_->SetLogWriter(WriteLog);
+    autoPrint_->SetLogWriter(WriteLogLine);
     mainForm_->SetTelegramPrinter(autoPrint_.get());
     // The channels look subscribers up in the module before a box about
     // one of its tables is shown: a look-up made while the box waits learns

@@ -22,7 +22,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <exception>
 
 using namespace korvane;
 
@@ -69,15 +68,7 @@ int main(int argc, char** argv)
     AudioToneOutput tone;
     ToneSystemBeep beep(tone);
     TunePlayer tunes(tone, systemClock());
-    QtWavePlayer waves([](const QString& line) {
-        if (!LogFile)
-            return;
-        try {
-            LogFile->Write(line);
-        } catch (const std::exception&) {
-            // A log that cannot be written does not stop the program.
-        }
-    });
+    QtWavePlayer waves(WriteLogLine);
 
     MainFormEnvironment env;
     env.Box = &box;

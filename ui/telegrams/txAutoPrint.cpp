@@ -44,8 +44,8 @@ void TAutoPrintForm::PrintFile(const QString& fileName)
     const QString line = QStringLiteral("Выполняется печать файла: %1 (Копий: %2)").arg(fileName).arg(copies);
     if (log_)
         log_(line);
-    else if (LogFile)
-        LogFile->Write(line);
+    else
+        WriteLogLine(line);
 
     if (modes_.DOSPrintMode)
         PrintRaw(copies);

@@ -6,8 +6,6 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include <exception>
-
 namespace korvane {
 
 bool UnseenBoxEcho::NoDisplay(const QString& platformName, const QString& display, const QString& waylandDisplay)
@@ -54,13 +52,7 @@ void UnseenBoxEcho::Write(const QString& text, const QString& caption, MessageIc
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), console_);
         std::fflush(console_);
     }
-    if (!LogFile)
-        return;
-    try {
-        LogFile->Write(line);
-    } catch (const std::exception&) {
-        // A log that cannot be written does not stop the program.
-    }
+    WriteLogLine(line);
 }
 
 } // namespace korvane

@@ -214,6 +214,9 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
     if (::rename(temp.constData(), target.constData()) != 0)
         return fail(errno);
     syncFolder(QFile::decodeName(target));
+    // What writes of this file cut in other runs left beside it goes now
+    // that the file stands whole: no later write would meet those names.
+    removeLeftoversOf(target);
     return true;
 }
 

@@ -13,7 +13,8 @@
 // other write uses (two writes of one file at once, from two threads or two
 // processes, never meet in it), created exclusively and never through a
 // link. What a cut write of an earlier version left under the one fixed
-// name "<name>.kvnew" is removed first.
+// name "<name>.kvnew" is removed first; what cut writes of the file in
+// other runs left under their own names, once the file is written.
 
 #include <QByteArray>
 #include <QString>

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <thread>
@@ -151,6 +155,44 @@ TEST_F(SafeFileWriterTest, RemovingLeftoversSparesTheWritesUnderWayAndTakesThose
     EXPECT_EQ(removed, 2) << "the two leftovers, and nothing of the writes under way";
     EXPECT_EQ(ReadFileBytes(path()), QByteArray(2000, char('a' + (kWrites - 1) % 26)));
     EXPECT_EQ(names(), QStringList{QStringLiteral("TEL00001.TLG")});
+}
+
+// A write killed half-way (another run of the program, stopped by a kill
+// or a power loss) leaves its temporary beside the file, under a name of
+// that run's own. The next write of the file removes it, wherever the file
+// lives: nothing else would, outside the folders cleaned at a start.
+TEST_F(SafeFileWriterTest, TheNextWriteOfAFileRemovesWhatAKilledWriteOfItLeft)
+{
+    ASSERT_TRUE(WriteFileBytes(path(), "old"));
+    ASSERT_TRUE(WriteFileBytes(path(QStringLiteral("TEL00002.TLG")), "other"));
+    const auto killedWhileWriting = [&](const QString& file) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Killed by the file size limit in the middle of its write.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit capped{};
+            ::getrlimit(RLIMIT_FSIZE, &capped);
+            capped.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &capped);
+            WriteFileSafely(file, QByteArray(100000, 'n'));
+            ::_exit(0);
+        }
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+    };
+    ASSERT_TRUE(killedWhileWriting(path()));
+    ASSERT_TRUE(killedWhileWriting(path(QStringLiteral("TEL00002.TLG"))));
+    ASSERT_EQ(names().filter(QLatin1String(SafeWriteSuffix)).size(), 2) << names().join(' ').toStdString();
+
+    QString error;
+    ASSERT_TRUE(WriteFileSafely(path(), "new", &error)) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(path()), "new");
+    // The other file's leftover waits for that file's own next write.
+    const QStringList left = names().filter(QLatin1String(SafeWriteSuffix));
+    ASSERT_EQ(left.size(), 1) << names().join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral("TEL00002.TLG."))) << left[0].toStdString();
+    ASSERT_TRUE(WriteFileSafely(path(QStringLiteral("TEL00002.TLG")), "other, new", &error)) << error.toStdString();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("TEL00001.TLG"), QStringLiteral("TEL00002.TLG")}));
 }
 
 TEST_F(SafeFileWriterTest, LeftoversOfACutWriteAreRemovedAndOthersKept)

@@ -799,6 +799,45 @@ bool OutgoingTelegrams::DoneMarkStands(const QStringList& lines, const QString& 
     return false;
 }
 
+bool OutgoingTelegrams::CarryMarks(const QStringList& before, const QStringList& onDisk, QStringList& lines)
+{
+    if (onDisk.size() != before.size())
+        return false;
+    struct Mark {
+        int line;
+        int pos;
+        QChar mark;
+        QString number;
+    };
+    QList<Mark> marks;
+    bool addressBlock = true;
+    for (int i = 0; i < before.size(); ++i) {
+        const QString& was = before[i];
+        const QString& now = onDisk[i];
+        addressBlock = addressBlock && IsAddressLine(was);
+        if (was == now)
+            continue;
+        if (!addressBlock || was.size() != now.size())
+            return false;
+        for (int k = 0; k < was.size(); ++k) {
+            if (was[k] == now[k])
+                continue;
+            if (was[k] != u'#' || (now[k] != u'*' && now[k] != u'~'))
+                return false;
+            marks.append({i, k + 1, now[k], ExtractNumber(now, k + 1)});
+        }
+    }
+    for (const Mark& m : std::as_const(marks)) {
+        int at = m.line;
+        int h = m.pos;
+        // A '#' before no number (in an answerback) is looked for only in its place.
+        if (!MarkStandsAt(lines, at, h, m.number) && (m.number.isEmpty() || !FindMark(lines, m.number, at, h)))
+            continue;
+        lines[at][h - 1] = m.mark;
+    }
+    return true;
+}
+
 QByteArray OutgoingTelegrams::TextCheck(const QStringList& lines)
 {
     qsizetype first = 0;

@@ -110,6 +110,15 @@ public:
     static bool ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number);
     // An address line of Lines holds Number behind a done mark '*'.
     static bool DoneMarkStands(const QStringList& lines, const QString& number);
+    // Lines, another copy of a telegram that stood on disk as Before, given
+    // the marks written into the telegram since, as OnDisk holds it: each
+    // '#' of Before's address lines that OnDisk has as a done '*' or a
+    // blocked '~' becomes that mark in Lines where Lines still has the '#'
+    // of its number (in the same place, or else the first '#' before the
+    // number in its address lines); a number no longer there is left
+    // alone. False, and Lines untouched, when OnDisk differs from Before
+    // by anything but such marks.
+    static bool CarryMarks(const QStringList& before, const QStringList& onDisk, QStringList& lines);
     // A check value of the text a call of the telegram Lines sends: its
     // lines after the leading block of address lines (the last line when
     // there are none), the marks of an address line aside. A done mark is

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -385,6 +386,103 @@ TEST_F(EditorTest, AFileTheEditorDidNotWriteIsReplacedOnlyOnYes)
         EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join(u'|').toStdString();
         EXPECT_EQ(FileBytes(), QByteArray("|      #5\r\nTEXT\r\nMORE\r\n"));
         e.Memo1()->document()->setModified(false);
+        QFile::remove(fileName);
+    }
+}
+
+// The channel writes its marks into a telegram the editor has written (a
+// done '*' after a successful call, a blocked '~'): the editor's next save
+// keeps them beside the operator's edits, so that a number called is not
+// called again. Any other change on disk since the editor's last write asks
+// before it is replaced: "Нет" keeps the file and the editor's text.
+TEST_F(EditorTest, ChangesOnDiskSinceTheLastWriteAreNeverUndoneSilently)
+{
+    struct Case {
+        const char* what;
+        QString written;                   // the editor's text at its first save
+        std::optional<QByteArray> onDisk;  // the file then; nullopt: removed
+        QString edited;                    // the operator's text at the next save
+        QByteArray saved;                  // the file after it (after "Да" when asked)
+        bool asked;
+    };
+    const QString one = QStringLiteral("|      #5001\ntext");
+    const QString two = QStringLiteral("|      #5001/#5002\ntext");
+    const Case cases[] = {
+        {"unchanged", one, QByteArray("|      #5001\r\nTEXT\r\n"), QStringLiteral("|      #5001\nTEXT\nmore"),
+         "|      #5001\r\nTEXT\r\nMORE\r\n", false},
+        {"done mark, text edited", one, QByteArray("|      *5001\r\nTEXT\r\n"),
+         QStringLiteral("|      #5001\nTEXT\nmore"), "|      *5001\r\nTEXT\r\nMORE\r\n", false},
+        {"done mark, nothing edited", one, QByteArray("|      *5001\r\nTEXT\r\n"), QStringLiteral("|      #5001\nTEXT"),
+         "|      *5001\r\nTEXT\r\n", false},
+        {"blocked mark, text edited", one, QByteArray("|      ~5001\r\nTEXT\r\n"),
+         QStringLiteral("|      #5001\nTEXT\nmore"), "|      ~5001\r\nTEXT\r\nMORE\r\n", false},
+        {"done marks of a line the operator extended", two, QByteArray("|      *5001/*5002\r\nTEXT\r\n"),
+         QStringLiteral("|      #5001/#5002/#5003\nTEXT"), "|      *5001/*5002/#5003\r\nTEXT\r\n", false},
+        {"blocked mark of a number the operator moved", two, QByteArray("|      #5001/~5002\r\nTEXT\r\n"),
+         QStringLiteral("|      #5003\n|      #5002/#5001\nTEXT"), "|      #5003\r\n|      ~5002/#5001\r\nTEXT\r\n",
+         false},
+        {"done mark of a number the operator took out", one, QByteArray("|      *5001\r\nTEXT\r\n"),
+         QStringLiteral("|      #5003\nTEXT"), "|      #5003\r\nTEXT\r\n", false},
+        {"text changed", one, QByteArray("|      #5001\r\nOTHER\r\n"), QStringLiteral("|      #5001\nTEXT\nmore"),
+         "|      #5001\r\nTEXT\r\nMORE\r\n", true},
+        {"number added", one, QByteArray("|      #5001/#7\r\nTEXT\r\n"), QStringLiteral("|      #5001\nTEXT"),
+         "|      #5001\r\nTEXT\r\n", true},
+        {"done mark and text changed", one, QByteArray("|      *5001\r\nOTHER\r\n"),
+         QStringLiteral("|      #5001\nTEXT"), "|      #5001\r\nTEXT\r\n", true},
+        {"done mark taken back", QStringLiteral("|      *5001/#5002\ntext"),
+         QByteArray("|      #5001/#5002\r\nTEXT\r\n"), QStringLiteral("|      *5001/#5002\nTEXT"),
+         "|      *5001/#5002\r\nTEXT\r\n", true},
+        {"removed", one, std::nullopt, QStringLiteral("|      #5001\nTEXT"), "|      #5001\r\nTEXT\r\n", true},
+    };
+    const QString question = QStringLiteral("Файл %1 изменен после открытия в редакторе. Заменить его?").arg(fileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorEnvironment env;
+        env.Box = &box;
+        TEditForm e(env);
+        e.SetFileName(fileName);
+        e.Memo1()->setPlainText(c.written);
+        ASSERT_TRUE(e.SaveTelegram());
+        if (c.onDisk) {
+            ASSERT_TRUE(korvane::test::WriteFileBytes(fileName, *c.onDisk));
+        } else {
+            ASSERT_TRUE(QFile::remove(fileName));
+        }
+        const QByteArray before = FileBytes();
+        e.Memo1()->setPlainText(c.edited);
+        e.Memo1()->document()->setModified(true);
+        const QString editorText = e.Memo1()->toPlainText();
+
+        box.shown.clear();
+        box.answers = {MessageResult::No};
+        if (c.asked) {
+            EXPECT_FALSE(e.SaveTelegram());
+            ASSERT_EQ(box.texts(), QStringList{question});
+            EXPECT_EQ(box.shown.back().buttons, MessageButtons::YesNo);
+            EXPECT_EQ(box.shown.back().icon, MessageIcon::Question);
+            EXPECT_EQ(FileBytes(), before);
+            EXPECT_EQ(QFile::exists(fileName), c.onDisk.has_value());
+            EXPECT_EQ(e.Memo1()->toPlainText(), editorText);
+            EXPECT_TRUE(e.Memo1()->document()->isModified());
+            box.shown.clear();
+            box.answers = {MessageResult::Yes};
+            EXPECT_TRUE(e.SaveTelegram());
+            EXPECT_EQ(box.texts(), QStringList{question});
+        } else {
+            EXPECT_TRUE(e.SaveTelegram());
+            EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(FileBytes(), c.saved);
+        // The editor shows what it wrote, and its next save (which, as
+        // every save, activates blocked numbers again) is its own.
+        const auto fileText = [this] {
+            return codepage::fromCp866(FileBytes()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        };
+        EXPECT_EQ(e.Memo1()->toPlainText() + u'\n', fileText());
+        box.shown.clear();
+        EXPECT_TRUE(e.SaveTelegram());
+        EXPECT_TRUE(box.shown.isEmpty()) << box.texts().join(u'|').toStdString();
+        EXPECT_EQ(e.Memo1()->toPlainText() + u'\n', fileText());
         QFile::remove(fileName);
     }
 }

@@ -1,6 +1,7 @@
 // The telegram editor: its memo, line width, address-line check, saving and sending.
 #include "ui/telegrams/TxEdit.h"
 
+#include "engine/OutgoingTelegrams.h"
 #include "platform/CodePages.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemBeep.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -424,8 +426,8 @@ bool TEditForm::SaveTelegram()
     if (!MayReplace())
         return false;
     UpperCaseLines();
+    OemLines stored;
     try {
-        OemLines stored;
         SaveOemStrings(FileName_, stored, Lines());
     } catch (const FileError& e) {
         ShowMessage(*env_.Box, e.message(), MessageIcon::Error);
@@ -433,6 +435,9 @@ bool TEditForm::SaveTelegram()
         return false;
     }
     writtenFile_ = FileName_;
+    writtenBytes_.clear();
+    for (const QByteArray& line : std::as_const(stored))
+        writtenBytes_ += line + "\r\n";
     memo_->document()->setModified(false);
     emit TelegramSaved(FileName_);
     return true;
@@ -440,11 +445,40 @@ bool TEditForm::SaveTelegram()
 
 bool TEditForm::MayReplace()
 {
-    if (FileName_ == writtenFile_ || !QFileInfo::exists(FileName_))
-        return true;
-    return ShowMessage(*env_.Box, QStringLiteral("Файл %1 уже существует. Заменить его?").arg(FileName_),
-                       MessageIcon::Question, MessageButtons::YesNo)
+    QString question;
+    if (FileName_ != writtenFile_) {
+        if (!QFileInfo::exists(FileName_))
+            return true;
+        question = QStringLiteral("Файл %1 уже существует. Заменить его?");
+    } else {
+        if (TakeMarksFromDisk())
+            return true;
+        question = QStringLiteral("Файл %1 изменен после открытия в редакторе. Заменить его?");
+    }
+    return ShowMessage(*env_.Box, question.arg(FileName_), MessageIcon::Question, MessageButtons::YesNo)
            == MessageResult::Yes;
+}
+
+bool TEditForm::TakeMarksFromDisk()
+{
+    // The channel's disk steps may mark the file again meanwhile: it is
+    // read again after each carrying, a few times.
+    for (int look = 0; look < 3; ++look) {
+        QFile file(FileName_);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray onDisk = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        if (onDisk == writtenBytes_)
+            return true;
+        QStringList lines = Lines();
+        if (!OutgoingTelegrams::CarryMarks(OemBytesToLines(writtenBytes_), OemBytesToLines(onDisk), lines))
+            return false;
+        SetLines(lines);
+        writtenBytes_ = onDisk;
+    }
+    return false;
 }
 
 void TEditForm::SendTelegram()

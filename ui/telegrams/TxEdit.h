@@ -118,7 +118,12 @@ public:
     // The address check, the upper case and the write; false when nothing
     // was written. A file that this editor did not write (another
     // telegram under the same name) is replaced only when the operator
-    // answers Yes to "Файл <name> уже существует. Заменить его?".
+    // answers Yes to "Файл <name> уже существует. Заменить его?". The
+    // editor's own file as the channel has marked it since (numbers done
+    // or blocked) keeps those marks: they are carried into the editor's
+    // lines first. Any other change on disk since the editor wrote it (a
+    // removal too) is replaced only on Yes to "Файл <name> изменен после
+    // открытия в редакторе. Заменить его?".
     bool SaveTelegram();
     // Splits every line longer than LineWidth, except the address lines;
     // true when any line was split.
@@ -183,9 +188,14 @@ private:
     bool CheckLineLength();
     // Line LineIndex is one of the address lines at the top ("|...").
     bool InAddressBlock(int lineIndex) const;
-    // FileName may be written: it is this editor's own or new, or the
-    // operator lets it replace the file there.
+    // FileName may be written: it is new, or this editor's own as the
+    // editor wrote it (the channel's marks written since carried into the
+    // editor's lines), or the operator lets it replace the file there.
     bool MayReplace();
+    // The channel's marks in the editor's own file since the editor wrote
+    // it, carried into the memo; false when the file is gone or has
+    // changed otherwise.
+    bool TakeMarksFromDisk();
     void SetLines(const QStringList& lines);
     void BuildMenus();
     QAction* EditAction(QAction* given, QAction* own) const { return given ? given : own; }
@@ -220,7 +230,8 @@ private:
     bool SkipLineFeed_ = false;
     int Channel_ = 0;
     QString FileName_;
-    QString writtenFile_; // the file this editor wrote last
+    QString writtenFile_;    // the file this editor wrote last
+    QByteArray writtenBytes_; // that file as it stands on disk by the editor's knowledge
 };
 
 } // namespace korvane

@@ -37,18 +37,44 @@ lock="$runtime/korvane2-$(id -u).lock"
 # look at the program's lock through the folder's lay-out to the program
 # itself: the program inherits it and holds it for its whole life. So while
 # it is held, a program started here runs, or another start is laying its
-# folder out and starting it.
+# folder out and starting it, or a program killed an instant ago is still
+# ending: its main thread is gone (the process shows as a zombie) while its
+# last threads hold both locks for a moment more. This start hands over at
+# once to a program that runs; otherwise it waits for both locks, up to
+# 10 s, or for the program that another start runs.
 exec {starting}>>"$runtime/korvane2-$(id -u).start.lock"
+program_lock_held() {
+    ! (exec {held}<"$lock" || exit 0; flock -n -s "$held") 2>/dev/null
+}
+# The process that holds the program's lock, named by its first line, runs
+# on: it is no zombie, is not ending (the system's "exiting" flag) and has
+# no kill signal waiting (the instant right after a kill -9).
+program_running() {
+    program_lock_held || return 1
+    local pid stat state flags pending
+    pid="$(head -n 1 "$lock" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 0
+    stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || return 0
+    read -r state _ _ _ _ _ flags _ <<<"${stat##*) }"
+    pending="$(sed -n 's/^SigPnd:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null || true)"
+    [[ "$state" != [ZX] ]] && (( (flags & 0x4) == 0 && (16#${pending:-0} & 0x100) == 0 ))
+}
 running=0
-if ! flock -n "$starting"; then
-    running=1
-elif ! (exec {held}<"$lock" || exit 0; flock -n -s "$held") 2>/dev/null; then
-    # A program started otherwise (its file run by hand) holds its own lock.
-    running=1
-fi
+waited=0
+until flock -n "$starting" && ! program_lock_held; do
+    if program_running || (( waited >= 100 )); then
+        running=1
+        break
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+done
 
 if [[ "$running" == 1 ]]; then
-    pid="$(head -n 1 "$lock" 2>/dev/null || true)"
+    # The lock file left by a program that has ended names a process that
+    # runs no more (while another start lays its folder out): no name then.
+    pid=""
+    program_running && pid="$(head -n 1 "$lock" 2>/dev/null || true)"
     [[ "$pid" =~ ^[0-9]+$ ]] && pid=" (process $pid)" || pid=""
     echo "Korvane 2 is already running$pid: its folder is left as it is, and its window is brought forward." >&2
     # The build's own program file only hands over: it never runs as the

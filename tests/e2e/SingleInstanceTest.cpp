@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <functional>
 #include <unistd.h>
 #include <memory>
@@ -256,8 +258,24 @@ protected:
 
     static void kill9(QProcess& p)
     {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        // An ended process has no id (0): a kill of 0 would hit the test's own process group.
+        if (p.processId() > 0)
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished(10000);
+    }
+
+    // Holds the start script's start lock, as a start laying its folder out
+    // does (or, for a moment, a program that is ending); -1 when it cannot.
+    int holdStartLock() const
+    {
+        const QByteArray path = QFile::encodeName(
+            QDir(runtime.path()).filePath(SingleInstance::DefaultKey() + QStringLiteral(".start.lock")));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
 
     QTemporaryDir runtime, a, b, build;
@@ -453,6 +471,82 @@ TEST_F(SingleInstanceProgram, TwoStartsOfTheScriptMomentsApartRunOneProgram)
         EXPECT_TRUE(QFile::exists(received));
         EXPECT_EQ(runner->state(), QProcess::Running);
     }
+}
+
+// A start that finds another start laying its folder out (one that takes
+// long), with the lock file of a program killed earlier still naming that
+// program's process: it hands over in the end, and names no process that no
+// longer runs.
+TEST_F(SingleInstanceProgram, TheStartScriptNamesNoProcessThatHasEnded)
+{
+    layOutBuild();
+    auto killed = start(a);
+    ASSERT_TRUE(waitUntilFirst(*killed));
+    const qint64 killedPid = killed->processId();
+    kill9(*killed);
+    ASSERT_EQ(lockHolder(), killedPid);
+
+    const int held = holdStartLock();
+    ASSERT_GE(held, 0);
+    const std::unique_ptr<int, void (*)(int*)> release(new int(held), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+
+    auto next = startScript(true);
+    ASSERT_TRUE(next->waitForFinished(120000)) << "the start kept running";
+    const QString console = QString::fromUtf8(next->readAllStandardError());
+    EXPECT_EQ(next->exitCode(), 0) << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("already running"))) << console.toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("process %1").arg(killedPid))) << console.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(programFolder()));
+}
+
+// The start lock held for a moment with no program's lock held (a program
+// killed an instant ago, whose last threads are still ending; or what a
+// start killed while laying its folder out left running): the start waits
+// for it, and then runs the program on the program folder.
+TEST_F(SingleInstanceProgram, TheStartScriptWaitsOutAStartLockHeldForAMoment)
+{
+    layOutBuild();
+    const int held = holdStartLock();
+    ASSERT_GE(held, 0);
+    auto next = startScript(true);
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopNext(next.get(), [](QProcess* p) { kill9(*p); });
+    next->waitForFinished(500);
+    ::close(held);
+
+    ASSERT_TRUE(waitUntilFirst(*next)) << "the start did not run the program: "
+                                       << QString::fromUtf8(next->readAllStandardError()).toStdString();
+    EXPECT_EQ(programFileOf(next->processId()).toStdString(),
+              QDir(programFolder()).filePath(QStringLiteral("korvane2")).toStdString());
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/drive_c/MAIL2/OUTGO1/TEL00001.TLG")));
+}
+
+// A start while the program killed an instant ago is still ending: its
+// main thread is gone (it shows as a zombie) while its last thread still
+// holds both locks. The start takes it for no running program: it waits
+// for the locks and runs the program on the program folder.
+TEST_F(SingleInstanceProgram, TheStartScriptWaitsForAKilledProgramStillEnding)
+{
+    layOutBuild();
+    const QDir folder(runtime.path());
+    QProcess ending;
+    ending.start(QStringLiteral(KORVANE_ENDING_HOLDER),
+                 {QStringLiteral("1500"), folder.filePath(SingleInstance::DefaultKey() + QStringLiteral(".lock")),
+                  folder.filePath(SingleInstance::DefaultKey() + QStringLiteral(".start.lock"))});
+    ASSERT_TRUE(ending.waitForStarted(10000));
+    ASSERT_TRUE(waitUntilDeadButNotReaped(ending.processId()));
+    ASSERT_EQ(lockHolder(), ending.processId());
+
+    auto next = startScript(true);
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopNext(next.get(), [](QProcess* p) { kill9(*p); });
+    const bool first = waitUntilFirst(*next);
+    ending.waitForFinished(10000);
+    ASSERT_TRUE(first) << "the start did not run the program: "
+                       << QString::fromUtf8(next->readAllStandardError()).toStdString();
+    EXPECT_EQ(programFileOf(next->processId()).toStdString(),
+              QDir(programFolder()).filePath(QStringLiteral("korvane2")).toStdString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -94,6 +95,39 @@ TEST(AnswerBackFilter, PastedTextIsFilteredLikeTypedText)
     QApplication::clipboard()->setText(QStringLiteral("ab@ё#c d"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("ABC D"));
+}
+
+// What an input method commits (a dead key's character, a Compose
+// sequence, a composing method's text) is typed text: it passes the filter
+// as typed keys do, within the edit's length limit. The text still being
+// composed is left to the method.
+TEST(AnswerBackFilter, InputMethodTextIsFilteredLikeTypedText)
+{
+    struct Case {
+        const char* what;
+        QString commit;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"dead acute, then space", QStringLiteral("'"), QStringLiteral("'")},
+        {"dead diaeresis, then space", QStringLiteral("\""), QString()},
+        {"dead acute, then e", QStringLiteral("é"), QString()},
+        {"lower case from a composing method", QStringLiteral("abя"), QStringLiteral("ABЯ")},
+        {"a zero-width space and a line end", QStringLiteral("a\u200B\nb"), QStringLiteral("AB")},
+        {"beyond the length limit", QStringLiteral("12345678"), QStringLiteral("12345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit edit;
+        edit.setMaxLength(5);
+        InstallAnswerBackFilter(edit);
+        QInputMethodEvent composing(QStringLiteral("'"), {});
+        QApplication::sendEvent(&edit, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(c.commit);
+        QApplication::sendEvent(&edit, &commit);
+        EXPECT_EQ(edit.text(), c.kept);
+    }
 }
 
 TEST(AnswerBackFilter, ATextSetByTheProgramIsKeptAsItIs)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -56,7 +57,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &edit_)
+        if (watched != &edit_ || forwarding_)
             return false;
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -64,6 +65,8 @@ protected:
         case QEvent::ContextMenu:
             ContextMenu(*static_cast<QContextMenuEvent*>(event));
             return true;
+        case QEvent::InputMethod:
+            return InputMethod(*static_cast<QInputMethodEvent*>(event));
         case QEvent::DragEnter:
         case QEvent::Drop:
             // A dropped text would pass unfiltered.
@@ -94,6 +97,23 @@ private:
         return true;
     }
 
+    // What an input method commits (dead keys, Compose, a composing
+    // method) is typed text: the edit takes it filtered; the text being
+    // composed is left as the method shows it.
+    bool InputMethod(QInputMethodEvent& event)
+    {
+        const QString kept = FilterAnswerBackText(event.commitString());
+        if (kept == event.commitString())
+            return false;
+        QInputMethodEvent filtered(event.preeditString(), event.attributes());
+        filtered.setCommitString(kept, event.replacementStart(), event.replacementLength());
+        forwarding_ = true;
+        QApplication::sendEvent(&edit_, &filtered);
+        forwarding_ = false;
+        event.accept();
+        return true;
+    }
+
     void ContextMenu(const QContextMenuEvent& event)
     {
         std::unique_ptr<QMenu> menu(edit_.createStandardContextMenu());
@@ -114,6 +134,7 @@ private:
     }
 
     QLineEdit& edit_;
+    bool forwarding_ = false;
 };
 
 } // namespace

@@ -27,8 +27,8 @@ QChar FilterAnswerBackChar(QChar typed);
 // refused ones left out.
 QString FilterAnswerBackText(const QString& text);
 
-// Puts the filter on Edit: typed keys, the paste keys and the context
-// menu's paste all go through it, the edit's own length limit still
+// Puts the filter on Edit: typed keys, an input method's committed text,
+// the paste keys and the context menu's paste all go through it, the edit's own length limit still
 // applies, and texts set by the program (setText) are kept as they are.
 // The filter lives as long as the edit.
 void InstallAnswerBackFilter(QLineEdit& edit);

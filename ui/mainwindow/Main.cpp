@@ -592,11 +592,7 @@ void TMainForm::ExitOnSignal(const QString& signalName)
     // A box or dialog waiting for the operator goes first, as if cancelled
     // (the exit's question about unwritten work: the end without it); the
     // end follows once its wait has returned.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+    if (CancelWaitingBox()) {
         QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
         return;
     }
@@ -607,6 +603,18 @@ void TMainForm::ExitOnSignal(const QString& signalName)
     SettleDiskWork(false);
     Log(QStringLiteral("### Программа завершается"));
     close();
+}
+
+bool TMainForm::CancelWaitingBox()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    return true;
 }
 
 bool TMainForm::ConfirmExit()

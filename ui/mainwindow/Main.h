@@ -156,6 +156,9 @@ public:
     // A request to end from outside (a termination signal): the program
     // ends as "Выход" ends it, without the questions of an operator.
     void ExitOnSignal(const QString& signalName);
+    // The box or dialog that waits for the operator, if any, goes as if
+    // cancelled; false when none waits.
+    static bool CancelWaitingBox();
     // The status the program ends with: 0, or 1 when work was left unwritten.
     int ExitStatus() const { return exitStatus_; }
 

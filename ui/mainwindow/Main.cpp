@@ -596,6 +596,9 @@ void TMainForm::ExitOnSignal(const QString& signalName)
         QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
         return;
     }
+    // Whoever asked to end may be gone with the terminal or the session:
+    // the exit under way asks nothing more of the operator.
+    signalled_ = true;
     if (Closing_.load())
         return; // ending already
     Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
@@ -732,7 +735,7 @@ void TMainForm::SettleDiskWork(bool ask)
         WaitSteps([&] { return (left = UnwrittenWork()).isEmpty(); }, SettleSteps);
         if (left.isEmpty())
             return;
-        if (ask) {
+        if (ask && !signalled_) {
             const MessageResult answer = env_.Box->show(
                 QStringLiteral("Не записано на диск:\n%1\n\nДождаться записи? (\"Нет\" - выйти без записи)")
                     .arg(left.join(u'\n')),

@@ -148,8 +148,9 @@ public:
     // After the channels' shut-down: waits with the message loop running
     // until every channel's work is on disk. Work the disk does not take
     // meanwhile is named to the operator (Ask), who waits on or quits;
-    // without Ask the wait is bounded. A quit that leaves work unwritten
-    // is told in the log and on the console and makes ExitStatus not 0.
+    // without Ask, or once a termination signal came, the wait is bounded.
+    // A quit that leaves work unwritten is told in the log and on the
+    // console and makes ExitStatus not 0.
     void SettleDiskWork(bool ask);
     // What the channels have not yet written, a line per channel.
     QStringList UnwrittenWork() const;
@@ -259,6 +260,7 @@ private:
 
     std::atomic<bool> Closing_{false};
     int exitStatus_ = 0;
+    bool signalled_ = false; // a termination signal came
     std::uint16_t CurrentChannel_ = 0;
     bool OpenWindowsPending_ = false;
     int NoActiveChannels_ = 0;

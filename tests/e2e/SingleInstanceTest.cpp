@@ -256,7 +256,10 @@ protected:
 
     static void kill9(QProcess& p)
     {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        // A process that has ended has no id (0), and kill(0) would end the
+        // tests' own process group.
+        if (p.processId() > 0)
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished(10000);
     }
 

@@ -107,6 +107,8 @@ TEST_P(TerminationSignalTest, EndsAsExitDoesWithTheQueuedWorkWritten)
         ASSERT_FALSE(deadline.hasExpired()) << Log().toStdString();
         program.waitForFinished(100);
     }
+    // (A process that has ended has no id: kill(0) would signal the tests themselves.)
+    ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
     ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
     const QString console = QString::fromLocal8Bit(program.readAllStandardError());
@@ -158,6 +160,8 @@ TEST_P(TerminationSignalAtStartTest, CancelsTheStartsBoxAndEndsAsExitDoes)
         program.waitForFinished(100);
         console += QString::fromLocal8Bit(program.readAllStandardError());
     }
+    // (A process that has ended has no id: kill(0) would signal the tests themselves.)
+    ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
     ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
     console += QString::fromLocal8Bit(program.readAllStandardError());

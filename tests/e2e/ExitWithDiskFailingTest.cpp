@@ -11,6 +11,7 @@
 #include "ui/mainwindow/StatusPanels.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -106,5 +107,53 @@ INSTANTIATE_TEST_SUITE_P(Answer, ExitWithDiskFailingTest, ::testing::Values(Mess
                          [](const ::testing::TestParamInfo<MessageResult>& info) {
                              return std::string(info.param == MessageResult::Yes ? "Wait" : "Quit");
                          });
+
+// A termination signal while "Выход" waits for the disk, before its
+// question (a logout or a shut-down, with nobody left to answer): the
+// question is not asked, and after the signal's bounded wait the program
+// ends without the work, as a signal's end does.
+class SignalDuringExitWithDiskFailingTest : public ExitWithDiskFailingTest {};
+
+TEST_P(SignalDuringExitWithDiskFailingTest, TheExitAsksNothingMoreAndEndsWithoutTheWork)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    Start();
+    TMainForm& form = program->MainForm();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            TTxChannelWindow* window = form.ChannelWindowOf(1);
+            return window && window->StatusBar1()->PanelText(3) == QStringLiteral("Прием данных")
+                && window->Memo()->toPlainText().contains(QStringLiteral("ZCZC"));
+        },
+        120))
+        << Log().toStdString();
+    failing = true;
+    box.shown.clear();
+    box.answers = {MessageResult::Yes, GetParam()};
+    // Were the question asked after all, the disk takes the work again and
+    // the exit ends.
+    box.whileShown = [&](const korvane::test::FakeMessageBox::Shown& shown) {
+        if (shown.text.startsWith(QStringLiteral("Не записано")))
+            failing = false;
+    };
+    // The signal comes with the first wait of the exit, the channels' shut-down.
+    QTimer::singleShot(0, &form, [&form] { form.ExitOnSignal(QStringLiteral("SIGTERM")); });
+    form.ExitActionExecute();
+    box.whileShown = nullptr;
+    EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")})
+        << box.texts().join(u'|').toStdString();
+    EXPECT_FALSE(form.isVisible());
+    const int status = form.ExitStatus();
+    program.reset();
+    EXPECT_NE(status, 0);
+    ASSERT_EQ(console.size(), 1) << console.join(u'|').toStdString();
+    EXPECT_TRUE(console.first().startsWith(QStringLiteral("### Программа завершается без записи на диск: Канал 1: ")))
+        << console.first().toStdString();
+    EXPECT_TRUE(Log().contains(console.first())) << Log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, SignalDuringExitWithDiskFailingTest, ::testing::Values(MessageResult::Yes),
+                         [](const ::testing::TestParamInfo<MessageResult>&) { return std::string("Unasked"); });
 
 } // namespace

@@ -107,6 +107,8 @@ TEST_P(TerminationSignalTest, EndsAsExitDoesWithTheQueuedWorkWritten)
         ASSERT_FALSE(deadline.hasExpired()) << Log().toStdString();
         program.waitForFinished(100);
     }
+    // (A process that has ended has no id: kill(0) would signal the tests themselves.)
+    ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
     ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
     const QString console = QString::fromLocal8Bit(program.readAllStandardError());
@@ -129,6 +131,53 @@ TEST_P(TerminationSignalTest, EndsAsExitDoesWithTheQueuedWorkWritten)
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGINT, "SIGINT"},
                                            SignalCase{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A signal while the program's windows are still being made: a box of the
+// start waits for the operator (nobody reads it without a display) and the
+// channels already run, a telegram coming in. The box goes as if
+// cancelled, and the program ends as "Выход" ends it once its window is up.
+class TerminationSignalAtStartTest : public TerminationSignalTest {};
+
+TEST_P(TerminationSignalAtStartTest, CancelsTheStartsBoxAndEndsAsExitDoes)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    const SignalCase c = GetParam();
+    // A subscriber table that cannot be read: the start's box about it.
+    {
+        QFile table(folder + QStringLiteral("KorvaneDB/abonents.db"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(table.write(QByteArray(4096, '\x5a')), 4096);
+    }
+    StartProgram();
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QString console;
+    const QDeadlineTimer deadline(180000);
+    while (!console.contains(QStringLiteral("abonents.db")) || !TelegramComingIn()) {
+        ASSERT_EQ(program.state(), QProcess::Running) << console.toStdString();
+        ASSERT_FALSE(deadline.hasExpired()) << console.toStdString() << Log().toStdString();
+        program.waitForFinished(100);
+        console += QString::fromLocal8Bit(program.readAllStandardError());
+    }
+    // (A process that has ended has no id: kill(0) would signal the tests themselves.)
+    ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+    console += QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << console.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << console.toStdString();
+
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("### Получен сигнал %1").arg(QLatin1String(c.name)))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("### Программа завершается"))) << log.toStdString();
+    // The reception was cleared down and filed: one record with its journal line.
+    const QStringList records = FilesIn(incoming, QStringLiteral("TLG*.*"));
+    ASSERT_EQ(records.size(), 1) << log.toStdString();
+    EXPECT_TRUE(ReadFile(receiveJournal).contains(records.first().toLatin1())) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalAtStartTest, ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -592,14 +592,13 @@ void TMainForm::ExitOnSignal(const QString& signalName)
     // A box or dialog waiting for the operator goes first, as if cancelled
     // (the exit's question about unwritten work: the end without it); the
     // end follows once its wait has returned.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+    if (CancelWaitingBox()) {
         QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
         return;
     }
+    // Whoever asked to end may be gone with the terminal or the session:
+    // the exit under way asks nothing more of the operator.
+    signalled_ = true;
     if (Closing_.load())
         return; // ending already
     Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
@@ -607,6 +606,18 @@ void TMainForm::ExitOnSignal(const QString& signalName)
     SettleDiskWork(false);
     Log(QStringLiteral("### Программа завершается"));
     close();
+}
+
+bool TMainForm::CancelWaitingBox()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    return true;
 }
 
 bool TMainForm::ConfirmExit()
@@ -724,7 +735,7 @@ void TMainForm::SettleDiskWork(bool ask)
         WaitSteps([&] { return (left = UnwrittenWork()).isEmpty(); }, SettleSteps);
         if (left.isEmpty())
             return;
-        if (ask) {
+        if (ask && !signalled_) {
             const MessageResult answer = env_.Box->show(
                 QStringLiteral("Не записано на диск:\n%1\n\nДождаться записи? (\"Нет\" - выйти без записи)")
                     .arg(left.join(u'\n')),

@@ -148,14 +148,18 @@ public:
     // After the channels' shut-down: waits with the message loop running
     // until every channel's work is on disk. Work the disk does not take
     // meanwhile is named to the operator (Ask), who waits on or quits;
-    // without Ask the wait is bounded. A quit that leaves work unwritten
-    // is told in the log and on the console and makes ExitStatus not 0.
+    // without Ask, or once a termination signal came, the wait is bounded.
+    // A quit that leaves work unwritten is told in the log and on the
+    // console and makes ExitStatus not 0.
     void SettleDiskWork(bool ask);
     // What the channels have not yet written, a line per channel.
     QStringList UnwrittenWork() const;
     // A request to end from outside (a termination signal): the program
     // ends as "Выход" ends it, without the questions of an operator.
     void ExitOnSignal(const QString& signalName);
+    // The box or dialog that waits for the operator, if any, goes as if
+    // cancelled; false when none waits.
+    static bool CancelWaitingBox();
     // The status the program ends with: 0, or 1 when work was left unwritten.
     int ExitStatus() const { return exitStatus_; }
 
@@ -256,6 +260,7 @@ private:
 
     std::atomic<bool> Closing_{false};
     int exitStatus_ = 0;
+    bool signalled_ = false; // a termination signal came
     std::uint16_t CurrentChannel_ = 0;
     bool OpenWindowsPending_ = false;
     int NoActiveChannels_ = 0;

@@ -45,8 +45,13 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent)
     action.sa_handler = OnExitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < HandledSignals.size(); ++i)
-        ::sigaction(HandledSignals[i], &action, &former_[i]);
+    for (std::size_t i = 0; i < HandledSignals.size(); ++i) {
+        // One the program was started with ignored (nohup's SIGHUP, a
+        // shell's background job's SIGINT) stays ignored.
+        ::sigaction(HandledSignals[i], nullptr, &former_[i]);
+        if ((former_[i].sa_flags & SA_SIGINFO) || former_[i].sa_handler != SIG_IGN)
+            ::sigaction(HandledSignals[i], &action, nullptr);
+    }
 }
 
 ExitSignals::~ExitSignals()

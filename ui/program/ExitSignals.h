@@ -15,8 +15,10 @@ namespace korvane {
 
 // While an object lives, the three signals no longer end the process: the
 // handler only writes the signal's number into a pipe (all it may do), and
-// the main thread's event loop reads it and emits Received. One object at a
-// time; the signals' former handling comes back when it goes.
+// the main thread's event loop reads it and emits Received. A signal that
+// is ignored when the object is made (the program started under nohup, or
+// as a shell's background job) stays ignored. One object at a time; the
+// signals' former handling comes back when it goes.
 class ExitSignals : public QObject {
     Q_OBJECT
 

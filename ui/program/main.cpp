@@ -19,9 +19,11 @@
 #endif
 
 #include <QApplication>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
+#include <optional>
 
 using namespace korvane;
 
@@ -70,6 +72,24 @@ int main(int argc, char** argv)
     TunePlayer tunes(tone, systemClock());
     QtWavePlayer waves(WriteLogLine);
 
+    // From here on a termination signal ends the program as "Выход" does.
+    // One that comes while the program's windows are being made (the
+    // channels already run, and a box of the start may wait for the
+    // operator) cancels the start's boxes; the end follows once the main
+    // window is up.
+    ExitSignals exitSignals;
+    std::optional<int> signalledAtStart;
+    QTimer startBoxes;
+    startBoxes.setInterval(50);
+    QObject::connect(&startBoxes, &QTimer::timeout, &app, [] { TMainForm::CancelWaitingBox(); });
+    const QMetaObject::Connection atStart =
+        QObject::connect(&exitSignals, &ExitSignals::Received, &app, [&](int signal) {
+            if (!signalledAtStart)
+                signalledAtStart = signal;
+            TMainForm::CancelWaitingBox();
+            startBoxes.start();
+        });
+
     MainFormEnvironment env;
     env.Box = &box;
     env.Beep = &beep;
@@ -82,11 +102,15 @@ int main(int argc, char** argv)
         mainForm.raise();
         mainForm.activateWindow();
     });
-    // From here on a termination signal ends the program as "Выход" does.
-    ExitSignals exitSignals;
+    QObject::disconnect(atStart);
+    startBoxes.stop();
     QObject::connect(&exitSignals, &ExitSignals::Received, &mainForm,
                      [&mainForm](int signal) { mainForm.ExitOnSignal(ExitSignals::Name(signal)); });
     mainForm.show();
+    if (signalledAtStart)
+        QTimer::singleShot(0, &mainForm, [&mainForm, signal = *signalledAtStart] {
+            mainForm.ExitOnSignal(ExitSignals::Name(signal));
+        });
     const int status = QApplication::exec();
     // Not 0 also when the operator (or a signal's bounded wait) left work unwritten.
     return status != 0 ? status : mainForm.ExitStatus();

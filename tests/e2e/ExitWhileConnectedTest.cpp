@@ -3,7 +3,7 @@
 // with or without the confirmation, no channel box opens meanwhile, and what
 // the station has sent so far is kept in the record file.
 
-#include "tests/e2e/ProgramRig.h"
+#include "tests/e2e/Station3456CallsRig.h"
 
 #include "engine/ChannelWindowCodes.h"
 #include "platform/IniFile.h"
@@ -25,23 +25,8 @@ using korvane::test::FilesIn;
 using korvane::test::ReadFile;
 
 // Station 3456's call is the connection: the program leaves while the
-// station's telegram is coming in. The station alone is on the line
-// (tests/e2e/data/station-3456-calls.scenario) and the outgoing folder is
-// empty, so the channel waits idle for the call, whose '+' comes long after
-// the channel's start has had its clearing confirmed, however slowly the
-// program starts.
-class ExitWhileConnectedTest : public korvane::test::ProgramRig, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        ProgramRig::SetUp();
-        if (HasFatalFailure())
-            return;
-        qputenv("KORVANE_COM1", QByteArray("sim:" KORVANE_E2E_DATA "/station-3456-calls.scenario"));
-        for (const QString& name : FilesIn(outgoing, QStringLiteral("*.TLG")))
-            ASSERT_TRUE(QFile::remove(outgoing + QLatin1Char('/') + name)) << name.toStdString();
-    }
-};
+// station's telegram is coming in.
+class ExitWhileConnectedTest : public korvane::test::Station3456CallsRig, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ExitWhileConnectedTest, ClearsTheConnectionThenEnds)
 {
@@ -54,18 +39,8 @@ TEST_P(ExitWhileConnectedTest, ClearsTheConnectionThenEnds)
     }
     Start();
     TMainForm& form = program->MainForm();
-    TTxChannelWindow* window = nullptr;
-    // In automatic mode the window shows the step that runs; the reception
-    // step with the telegram's start on the screen is a live connection.
-    // (A bound for a slow machine: the wait ends as soon as it is there.)
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            window = form.ChannelWindowOf(1);
-            return window && window->StatusBar1()->PanelText(3) == QStringLiteral("Прием данных")
-                && window->Memo()->toPlainText().contains(QStringLiteral("ZCZC"));
-        },
-        120))
-        << Log().toStdString();
+    TTxChannelWindow* window = WaitForTheReception();
+    ASSERT_NE(window, nullptr) << Log().toStdString();
     EXPECT_FALSE(Log().contains(QStringLiteral("(Авария)"))) << Log().toStdString();
     EXPECT_FALSE(window->DialogMode());
 

@@ -4,11 +4,9 @@
 // quit without it says so in the log and on the console, and the program
 // ends with a status that is not 0.
 
-#include "tests/e2e/ProgramRig.h"
+#include "tests/e2e/Station3456CallsRig.h"
 
 #include "platform/CodePages.h"
-#include "ui/channel/TxChWind.h"
-#include "ui/mainwindow/StatusPanels.h"
 
 #include <QFile>
 #include <QTimer>
@@ -27,16 +25,14 @@ using korvane::test::ReadFile;
 // Station 3456 calls and sends its telegram (as in ExitWhileConnectedTest);
 // the disk fails from the moment the telegram is coming in.
 // The parameter: the operator's answer to the question (Yes: wait).
-class ExitWithDiskFailingTest : public korvane::test::ProgramRig, public ::testing::WithParamInterface<MessageResult> {
+class ExitWithDiskFailingTest : public korvane::test::Station3456CallsRig,
+                                public ::testing::WithParamInterface<MessageResult> {
 protected:
     void SetUp() override
     {
-        ProgramRig::SetUp();
+        Station3456CallsRig::SetUp();
         if (HasFatalFailure())
             return;
-        qputenv("KORVANE_COM1", QByteArray("sim:" KORVANE_E2E_DATA "/station-3456-calls.scenario"));
-        for (const QString& name : FilesIn(outgoing, QStringLiteral("*.TLG")))
-            ASSERT_TRUE(QFile::remove(outgoing + QLatin1Char('/') + name)) << name.toStdString();
         diskStep = [this](const char*, const QString&) { return !failing.load(); };
     }
 
@@ -53,15 +49,7 @@ TEST_P(ExitWithDiskFailingTest, TheOperatorWaitsForTheDiskOrQuitsWithoutTheWork)
     {
         Start();
         TMainForm& form = program->MainForm();
-        TTxChannelWindow* window = nullptr;
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                window = form.ChannelWindowOf(1);
-                return window && window->StatusBar1()->PanelText(3) == QStringLiteral("Прием данных")
-                    && window->Memo()->toPlainText().contains(QStringLiteral("ZCZC"));
-            },
-            120))
-            << Log().toStdString();
+        ASSERT_NE(WaitForTheReception(), nullptr) << Log().toStdString();
         failing = true;
 
         box.shown.clear();
@@ -120,14 +108,7 @@ TEST_P(SignalDuringExitWithDiskFailingTest, TheExitAsksNothingMoreAndEndsWithout
         GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
     Start();
     TMainForm& form = program->MainForm();
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            TTxChannelWindow* window = form.ChannelWindowOf(1);
-            return window && window->StatusBar1()->PanelText(3) == QStringLiteral("Прием данных")
-                && window->Memo()->toPlainText().contains(QStringLiteral("ZCZC"));
-        },
-        120))
-        << Log().toStdString();
+    ASSERT_NE(WaitForTheReception(), nullptr) << Log().toStdString();
     failing = true;
     box.shown.clear();
     box.answers = {MessageResult::Yes, GetParam()};

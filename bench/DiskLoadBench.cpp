@@ -52,6 +52,18 @@
 // and up to a quarter of a second; a slower disk lengthens the "before"
 // passes by as much. What is left of the later passes has no forced write
 // in it.
+//
+// With every telegram rewrite of the program on the disk thread (the scan's
+// blocked marks too), busy disk only, 90 s, 40 telegrams a run, the same
+// machine, "before" as 3a39417 (KORVANE_BENCH_PROGRAM), one run each after
+// the other:
+//
+//                                          beside builds (load 3.5-4.4)   quiet (load 1.3-1.7)
+//                                          before        after            before     after
+//   longest main-thread pass, busy disk    67 ms         17 ms            64 ms      2.9 ms
+//   passes over 100 ms, busy disk          0             0                0          0
+//   forced writes per received telegram    28.5          27.9             27.9       28.2
+//   share of them made on the main thread  0 %           0 %              0 %        0 %
 
 #include "bench/BenchSupport.h"
 #include "bench/watch/SyscallWatch.h"

@@ -7,6 +7,7 @@
 #include "support/FileCopy.h"
 #include "support/FileError.h"
 #include "support/NumberLists.h"
+#include "support/OemText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -715,10 +716,7 @@ void OutgoingTelegrams::WriteBlockedMark(const BlockedMark& mark, const DiskStep
     lines[mark.line][mark.pos - 1] = u'~';
     // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
     StringsToOem(lines, raw);
-    QByteArray body;
-    for (const QByteArray& l : std::as_const(raw))
-        body += l + "\r\n";
-    DiskSteps(hook).Replace(mark.path, body);
+    DiskSteps(hook).Replace(mark.path, OemFileBytes(raw));
 }
 
 OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString& n)

@@ -459,10 +459,7 @@ void PendingFileWork::ApplyMark(FileWorkItem& item)
         return;
     }
     StringsToOem(lines, raw);
-    QByteArray body;
-    for (const QByteArray& l : std::as_const(raw))
-        body += l + "\r\n";
-    disk_.Replace(item.path, body);
+    disk_.Replace(item.path, OemFileBytes(raw));
 }
 
 } // namespace korvane

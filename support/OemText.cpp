@@ -105,19 +105,24 @@ void StringsToOem(const QStringList& src, OemLines& dest)
         dest.append(codepage::toCp866(line));
 }
 
-void SaveOemStrings(const QString& fileName, OemLines& temp, const QStringList& src)
+QByteArray OemFileBytes(const OemLines& lines)
 {
-    StringsToOem(src, temp);
     QByteArray body;
     qsizetype size = 0;
-    for (const QByteArray& line : temp)
+    for (const QByteArray& line : lines)
         size += line.size() + 2;
     body.reserve(size);
-    for (const QByteArray& line : temp) {
+    for (const QByteArray& line : lines) {
         body.append(line);
         body.append("\r\n", 2);
     }
+    return body;
+}
 
+void SaveOemStrings(const QString& fileName, OemLines& temp, const QStringList& src)
+{
+    StringsToOem(src, temp);
+    const QByteArray body = OemFileBytes(temp);
     if (!QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
         throw FileError::createFailed(fileName);
     if (!WriteFileSafely(fileName, body))

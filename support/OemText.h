@@ -53,6 +53,9 @@ QStringList OemBytesToLines(const QByteArray& body);
 // dest := one line per line of src, each converted to CP866.
 void StringsToOem(const QStringList& src, OemLines& dest);
 
+// The bytes of a text file of Lines (in CP866): every line followed by CR LF.
+QByteArray OemFileBytes(const OemLines& lines);
+
 // temp := src's lines in CP866; temp saved to fileName (created or
 // replaced), every line followed by CR LF. Raises FileError
 // ("Ошибка создания файла %s", or a write error).

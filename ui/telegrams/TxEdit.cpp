@@ -435,9 +435,7 @@ bool TEditForm::SaveTelegram()
         return false;
     }
     writtenFile_ = FileName_;
-    writtenBytes_.clear();
-    for (const QByteArray& line : std::as_const(stored))
-        writtenBytes_ += line + "\r\n";
+    writtenBytes_ = OemFileBytes(stored);
     memo_->document()->setModified(false);
     emit TelegramSaved(FileName_);
     return true;

@@ -3,6 +3,7 @@
 #include "platform/CodePages.h"
 #include "support/OemText.h"
 
+#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +62,8 @@ QString OpenProblem(const QString& path)
 // How a byte reads in one code page, from the worst to the best in a name.
 enum class Reading {
     PseudoGraphic, // box drawing, blocks and the like
-    Other,         // another letter or sign
+    Sign,          // a sign that is no letter: a dash, "№", a quote
+    OtherLetter,   // a letter of another alphabet
     RussianLetter,
 };
 
@@ -71,7 +73,7 @@ Reading Classify(char16_t c)
         return Reading::RussianLetter;
     if (c >= 0x2500 && c <= 0x25FF) // box drawing, block elements, geometric shapes
         return Reading::PseudoGraphic;
-    return Reading::Other;
+    return QChar::isLetter(c) ? Reading::OtherLetter : Reading::Sign;
 }
 
 // What a byte tells of the code page of the file that holds it.
@@ -80,6 +82,11 @@ enum class ByteTells : quint8 {
     Oem,             // reads better in CP866
     Ansi,            // reads better in CP1251
     LetterEitherWay, // a Russian letter in both
+    // A Russian letter in one code page and a sign in the other: a dash or
+    // "№" of the one reads as a letter of the other. Evidence only beside
+    // another byte that speaks for the same code page.
+    OemLetterOrSign,
+    AnsiLetterOrSign,
 };
 
 const std::array<ByteTells, 256>& ByteVerdicts()
@@ -89,7 +96,11 @@ const std::array<ByteTells, 256>& ByteVerdicts()
         for (int b = 0x80; b < 0x100; ++b) {
             const Reading oem = Classify(codepage::cp866ToUnicode(static_cast<unsigned char>(b)));
             const Reading ansi = Classify(codepage::cp1251ToUnicode(static_cast<unsigned char>(b)));
-            if (oem > ansi)
+            if (oem == Reading::RussianLetter && ansi == Reading::Sign)
+                v[b] = ByteTells::OemLetterOrSign;
+            else if (ansi == Reading::RussianLetter && oem == Reading::Sign)
+                v[b] = ByteTells::AnsiLetterOrSign;
+            else if (oem > ansi)
                 v[b] = ByteTells::Oem;
             else if (ansi > oem)
                 v[b] = ByteTells::Ansi;
@@ -99,6 +110,21 @@ const std::array<ByteTells, 256>& ByteVerdicts()
         return v;
     }();
     return verdicts;
+}
+
+// The code page a byte speaks for, weakly or not; Nothing for none.
+ByteTells SpeaksFor(ByteTells t)
+{
+    switch (t) {
+    case ByteTells::Oem:
+    case ByteTells::OemLetterOrSign:
+        return ByteTells::Oem;
+    case ByteTells::Ansi:
+    case ByteTells::AnsiLetterOrSign:
+        return ByteTells::Ansi;
+    default:
+        return ByteTells::Nothing;
+    }
 }
 
 } // namespace
@@ -117,26 +143,45 @@ AbonentImportFile::CodePageJudgement AbonentImportFile::JudgeCodePage(const QStr
         return judgement;
     const QByteArray bytes = file.read(1024 * 1024);
     const std::array<ByteTells, 256>& verdicts = ByteVerdicts();
+    const auto tells = [&](qsizetype i) {
+        return i < 0 || i >= bytes.size() ? ByteTells::Nothing : verdicts[static_cast<unsigned char>(bytes[i])];
+    };
     qsizetype oem = 0;
     qsizetype ansi = 0;
-    bool lettersEitherWay = false;
-    for (const char c : bytes) {
-        switch (verdicts[static_cast<unsigned char>(c)]) {
+    // Russian letters that a reading in the other code page keeps letters,
+    // or makes a lone sign of.
+    bool lettersUntold = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const ByteTells t = tells(i);
+        switch (t) {
         case ByteTells::Oem:
             ++oem;
             break;
         case ByteTells::Ansi:
             ++ansi;
             break;
+        case ByteTells::OemLetterOrSign:
+        case ByteTells::AnsiLetterOrSign: {
+            // Alone it tells nothing: the dash of "завод – банк" in CP1251
+            // is a "Ц" in CP866, the "№" of "тир №5" in CP866 an "ь" in
+            // CP1251; beside a byte that speaks for the same code page, as
+            // in most words, it counts.
+            const ByteTells side = SpeaksFor(t);
+            if (SpeaksFor(tells(i - 1)) != side && SpeaksFor(tells(i + 1)) != side)
+                lettersUntold = true;
+            else
+                ++(side == ByteTells::Oem ? oem : ansi);
+            break;
+        }
         case ByteTells::LetterEitherWay:
-            lettersEitherWay = true;
+            lettersUntold = true;
             break;
         case ByteTells::Nothing:
             break;
         }
     }
     if (oem == 0 && ansi == 0)
-        judgement.Told = lettersEitherWay ? Verdict::Unclear : Verdict::Oem;
+        judgement.Told = lettersUntold ? Verdict::Unclear : Verdict::Oem;
     else if (ansi >= 3 * oem)
         judgement.Told = Verdict::Ansi;
     else if (oem >= 3 * ansi)

@@ -7,9 +7,9 @@
 // trimmed or upper-cased. A record whose number and name are both blank (a
 // trailing blank line, blank lines at the end) holds no subscriber and is
 // not handed on. A file written in the Windows code page (CP1251) instead
-// is recognised by its bytes: a byte that reads as a Russian letter in one
-// code page and as a pseudo-graphic or other sign in the other tells the
-// code page; when the bytes do not tell, the operator chooses.
+// is recognised by its bytes: letters that read as Russian letters in one
+// code page and as pseudo-graphics, foreign letters or signs in the other
+// tell the code page; when the bytes do not tell, the operator chooses.
 
 #include <QString>
 
@@ -43,14 +43,17 @@ public:
                      const std::function<void(const ImportedAbonent&)>& add, QString& error);
 
     // What the file's bytes tell of its code page, judged by its first
-    // megabyte. Each byte read both ways is a Russian letter, another
-    // letter or sign, or a pseudo-graphic sign (box drawing, blocks); a
-    // byte that reads better one way than the other speaks for that way.
-    // The code page is told when its bytes outnumber the other's at least
-    // three to one. A file whose letters read as Russian letters either
-    // way, or whose bytes speak for both code pages alike, is not clear; one
-    // that holds no letter or sign outside ASCII is read in the file's own
-    // code page (CP866), as is one that cannot be read.
+    // megabyte. Each byte read both ways is a Russian letter, a letter of
+    // another alphabet, a sign that is no letter, or a pseudo-graphic sign
+    // (box drawing, blocks); a byte that reads better one way than the
+    // other speaks for that way. A Russian letter against a sign speaks
+    // only beside a byte that speaks for the same way: a lone dash or "№"
+    // tells nothing. The code page is told when its bytes outnumber the
+    // other's at least three to one. A file whose letters read as Russian
+    // letters either way or beside a lone sign, or whose bytes speak for
+    // both code pages alike, is not clear; one that holds no letter or sign
+    // outside ASCII is read in the file's own code page (CP866), as is one
+    // that cannot be read.
     enum class Verdict {
         Oem,     // told CP866
         Ansi,    // told CP1251

@@ -597,11 +597,11 @@ TEST_F(AbonentDirectoryTest, ImportAsksForTheCodePageOnlyWhenTheLettersDoNotTell
 }
 
 // The bytes of an import file tell its code page when one reading gives
-// pseudo-graphics or other signs where the other gives Russian letters: the
-// file is then read in that code page without a question, small or large,
-// in capitals, lower case or both. Only a file whose letters read as
-// letters either way, or whose bytes speak for both code pages alike,
-// brings the question.
+// pseudo-graphics, foreign letters or signs where the other gives Russian
+// letters: the file is then read in that code page without a question,
+// small or large, in capitals, lower case or both. Only a file whose letters
+// read as letters either way or beside a lone sign (a dash, "№"), or whose
+// bytes speak for both code pages alike, brings the question.
 TEST_F(AbonentDirectoryTest, ImportReadsTheCodePageItsBytesTellAndAsksOnlyWhenTheyDoNot)
 {
     const QStringList capitals = {"МОРСКОЙ ПОРТ, ПРИЁМНАЯ", "ТЕЛЕГРАФ", "ГОСТИНИЦА ЦЕНТРАЛЬНАЯ", "ЗАВОД ЗВЕЗДА",
@@ -650,6 +650,20 @@ TEST_F(AbonentDirectoryTest, ImportReadsTheCodePageItsBytesTellAndAsksOnlyWhenTh
         {"large, letters either way, DOS, Нет", {}, WindowsReadAsDos(eitherWay), Told::Asked, MessageResult::No,
          WindowsReadAsDos(eitherWay)},
         {"both code pages alike, Отмена", {"ЗАВОД"}, {"ЗВЕЗДА"}, Told::Asked, MessageResult::Cancel, {}},
+        // A lone sign against a letter of the other code page tells nothing:
+        // the dash reads as a DOS letter, "№" (DOS) as the Windows "ь".
+        {"letters either way and a Windows dash, Да", {"завод – банк"}, {}, Told::Asked, MessageResult::Yes,
+         {"завод – банк"}},
+        {"letters either way and a Windows long dash, Да", {"склад — омск"}, {}, Told::Asked, MessageResult::Yes,
+         {"склад — омск"}},
+        {"letters either way and a DOS number sign, Нет", {}, {"тир №5"}, Told::Asked, MessageResult::No,
+         {"тир №5"}},
+        {"lower-case letters either way and a DOS number sign, Нет", {}, {"шуя №5"}, Told::Asked,
+         MessageResult::No, {"шуя №5"}},
+        // A capital or a word tells beside a lone sign of the other reading.
+        {"small, Windows capital and a dash", {"Завод – банк"}, {}, Told::Windows, no, {"Завод – банк"}},
+        {"small, DOS word and a number sign", {}, {"Цех №5"}, Told::Dos, no, {"Цех №5"}},
+        {"small, Windows signs in a word", {"шэя"}, {}, Told::Windows, no, {"шэя"}},
     };
     int file = 0;
     for (const Case& c : cases) {

@@ -41,7 +41,7 @@ bool Photograph(QWidget& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTranslator toolkitTexts; // the standard buttons in Russian, as the program shows them
+    ToolkitTranslator toolkitTexts; // the standard buttons in Russian, as the program shows them
     InstallToolkitTranslations(toolkitTexts);
     if (argc < 2) {
         QTextStream(stderr) << "usage: korvane2-options-screenshots <output folder>\n";

@@ -188,7 +188,7 @@ TEST(QtMessageBoxTest, IconsMatchTheKindOfMessage)
 // the toolkit's own translations are installed (and taken away after).
 TEST(QtMessageBoxTest, StandardButtonsReadInRussianWithTheToolkitTranslations)
 {
-    QTranslator translator;
+    ToolkitTranslator translator;
     ASSERT_TRUE(InstallToolkitTranslations(translator));
     QStringList captions;
     showAndAnswer("Выйти?", "Подтверждение", MessageIcon::Question, MessageButtons::YesNoCancel,

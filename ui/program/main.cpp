@@ -9,6 +9,7 @@
 #include "support/LogFile.h"
 #include "support/Tunes.h"
 #include "ui/program/ExitSignals.h"
+#include "ui/program/ProgramLanguage.h"
 #include "ui/program/Program.h"
 #include "ui/toolkit/QtMessageBox.h"
 #include "ui/program/SingleInstance.h"
@@ -58,8 +59,8 @@ int main(int argc, char** argv)
         return 0;
 
     QApplication::setApplicationName(QStringLiteral("Korvane 2"));
-    QTranslator toolkitTexts;
-    InstallToolkitTranslations(toolkitTexts);
+    ToolkitTranslator toolkitTexts;
+    UseRussianLanguage(toolkitTexts);
 
 #ifdef KORVANE_WITH_SIM
     // KORVANE_COM<n>=sim:<scenario> puts channel n on a simulated network.

@@ -8,6 +8,7 @@
 #include "support/TelegraphCode.h"
 #include "platform/MessageCaptions.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TypewriterFont.h"
 #include "ui/channel/ODLED.h"
 #include "ui/mainwindow/StatusPanels.h"
 #include "ui/channel/txInpNum.h"
@@ -207,9 +208,7 @@ TTxChannelWindow::TTxChannelWindow(ChannelWindowEnvironment env, QWidget* parent
                                             {}});
     }
     setWindowTitle(QStringLiteral("Контроль - канал "));
-    QFont f(QStringLiteral("Courier New"));
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(TypewriterFont(12));
 
     memo_ = new TTxMemo(*this);
     memo_->setContextMenuPolicy(Qt::CustomContextMenu);

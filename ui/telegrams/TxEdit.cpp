@@ -12,6 +12,7 @@
 #include "ui/telegrams/EditorPrinting.h"
 #include "platform/MessageCaptions.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TypewriterFont.h"
 #include "ui/telegrams/PrintError.h"
 #include "ui/mainwindow/StatusPanels.h"
 
@@ -93,10 +94,7 @@ TEditForm::TEditForm(EditorEnvironment env, QWidget* parent)
     , env_(std::move(env))
 {
     memo_ = new TEditMemo(*this);
-    QFont f(QStringLiteral("Courier New"));
-    f.setPixelSize(11);
-    f.setStyleHint(QFont::Monospace);
-    memo_->setFont(f);
+    memo_->setFont(TypewriterFont(11));
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -10,6 +10,7 @@
 #include "ui/telegrams/FileViewListModel.h"
 #include "ui/telegrams/FolderPath.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TypewriterFont.h"
 #include "ui/mainwindow/StatusPanels.h"
 
 #include <QAction>
@@ -237,10 +238,7 @@ void TFileViewForm::BuildWidgets()
 
     viewer_ = new QPlainTextEdit;
     viewer_->setObjectName(QStringLiteral("FileRichEdit"));
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setPixelSize(13);
-    viewer_->setFont(mono);
+    viewer_->setFont(TypewriterFont(13));
     viewer_->setReadOnly(true);
     viewer_->setLineWrapMode(QPlainTextEdit::NoWrap);
     viewer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -4,6 +4,7 @@
 #include "protocols/DriverModes.h"
 #include "support/LogFile.h"
 #include "ui/telegrams/PrintError.h"
+#include "widgets/TypewriterFont.h"
 
 #include <QFont>
 #include <QPrinter>
@@ -86,10 +87,7 @@ void TAutoPrintForm::PrintThroughPrinter(const QString& fileName, int copies) co
     if (copies <= 0)
         return;
     QTextDocument doc;
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(15);
-    doc.setDefaultFont(font);
+    doc.setDefaultFont(TypewriterFont(15));
     doc.setPlainText(TextLines.join(QLatin1Char('\n')));
 
     for (int i = 0; i < copies; ++i) {

@@ -5,6 +5,7 @@
 #include "support/FileError.h"
 #include "support/OemText.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TypewriterFont.h"
 #include "ui/mainwindow/StatusPanels.h"
 
 #include <QDateTime>
@@ -25,10 +26,7 @@ TViewJrnForm::TViewJrnForm(QWidget* parent) : QWidget(parent)
     resize(scale.Size(519, 373));
 
     text_ = new QPlainTextEdit;
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setPixelSize(11);
-    mono.setStyleHint(QFont::Monospace);
-    text_->setFont(mono);
+    text_->setFont(TypewriterFont(11));
     text_->setReadOnly(true);
     text_->setUndoRedoEnabled(false);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -40,6 +40,7 @@ std::string Text(const std::vector<TranscriptLine>& events)
 struct Order {
     const char* name;
     int callInMs;
+    friend void PrintTo(const Order& c, std::ostream* os) { *os << c.name; }
 };
 
 class DemoNetwork : public testing::TestWithParam<Order> {};

@@ -54,6 +54,7 @@ struct LocateCase {
     const char* value;
     LocateOptions options;
     const char* expectedName; // nullptr: not found, the current record stays
+    friend void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LocateTest : public BrowsingTest, public ::testing::WithParamInterface<LocateCase> {};

@@ -121,6 +121,7 @@ TEST_F(StartTest, TableFilesAreFoundWithoutRegardToLetterCase)
 struct BadFileCase {
     const char* name;
     QByteArray contents;
+    friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnreadableTableTest : public DirectoryFixture, public ::testing::WithParamInterface<BadFileCase> {};

@@ -15,6 +15,14 @@
 
 #include <atomic>
 
+namespace korvane {
+// The tests' parameter, the operator's answer, as its button says.
+void PrintTo(MessageResult answer, std::ostream* os)
+{
+    *os << (answer == MessageResult::Yes ? "Yes" : answer == MessageResult::No ? "No" : "another answer");
+}
+} // namespace korvane
+
 using namespace korvane;
 
 namespace {

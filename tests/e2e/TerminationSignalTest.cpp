@@ -31,6 +31,7 @@ constexpr int SyncDelayMs = 40;
 struct SignalCase {
     int signal;
     const char* name;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Station 3456 calls and sends its telegram (as in ExitWhileConnectedTest);

@@ -248,6 +248,7 @@ struct CommandCase {
     bool dialogAfter;
     bool restarted;
     Effect effect;
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DialogCommands : public Stepping, public ::testing::WithParamInterface<CommandCase> {};
@@ -334,6 +335,7 @@ struct ConnectedCommandCase {
     std::uint8_t command;
     const char* posted;
     std::vector<std::uint8_t> line;
+    friend void PrintTo(const ConnectedCommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConnectedCommands : public Stepping, public ::testing::WithParamInterface<ConnectedCommandCase> {};

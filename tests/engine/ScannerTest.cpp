@@ -83,6 +83,7 @@ struct NoProtocolCase {
     std::uint32_t stationType;
     bool emptyProtocol;
     const char* firstBox;
+    friend void PrintTo(const NoProtocolCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ChannelWithoutProtocol : public ScannerTest, public ::testing::WithParamInterface<NoProtocolCase> {};

@@ -257,6 +257,7 @@ TEST(CommPortStatusEvents, DataAvailableIsRaisedAgainWhileBytesWait)
 struct LineReReadCase {
     const char* name;
     void (*event)(serial::SimSerialDevice&);
+    friend void PrintTo(const LineReReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommPortLineReRead : public ::testing::TestWithParam<LineReReadCase> {};

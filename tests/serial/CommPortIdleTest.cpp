@@ -32,6 +32,7 @@ long Switches()
 struct IdleCase {
     const char* name;
     bool pty;
+    friend void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommPortIdle : public ::testing::TestWithParam<IdleCase> {};

@@ -116,6 +116,7 @@ struct AdapterCase {
     bool wireInverted;// DCD = not DTR
     bool inverted;    // the test's Inverted
     bool expected;
+    friend void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommPortCheckAdapter : public ::testing::TestWithParam<AdapterCase> {};

@@ -16,6 +16,7 @@ struct DecodeCase {
     std::vector<std::uint8_t> data;
     std::uint32_t events;
     std::uint32_t errors;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MarkedInput : public ::testing::TestWithParam<DecodeCase> {};

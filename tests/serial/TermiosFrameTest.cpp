@@ -14,6 +14,7 @@ struct FrameCase {
     LineSettings line;
     speed_t speed;
     tcflag_t cflag;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TermiosFrames : public ::testing::TestWithParam<FrameCase> {};

@@ -4,6 +4,7 @@
 // boxes, the files and journal lines of the fetched telegrams.
 
 #include "tests/sim/AdapterRig.h"
+#include "tests/fakes/RowNames.h"
 
 #include "engine/elements/AdapterExchange.h"
 #include "support/OemText.h"
@@ -195,6 +196,7 @@ struct FaultCase {
     const char* command;
     Fault fault;
     QStringList tail; // the transcript's end
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.command; }
 };
 
 class AdapterFaults : public AdapterRun, public ::testing::WithParamInterface<FaultCase> {};
@@ -215,7 +217,8 @@ TEST_P(AdapterFaults, EndWithTheTimeOut)
 INSTANTIATE_TEST_SUITE_P(
     Replies, AdapterFaults,
     ::testing::Values(FaultCase{"ATTEST", Fault::NoReply, {"> ATTEST.", "< (no reply)", "line mode"}},
-                      FaultCase{"ATTLXS", Fault::ShortReply, {"> ATTLXS.", "< 00 00 00 (short)", "line mode"}}));
+                      FaultCase{"ATTLXS", Fault::ShortReply, {"> ATTLXS.", "< 00 00 00 (short)", "line mode"}}),
+    korvane::test::PrintedName());
 
 TEST_F(AdapterRun, NoReplyToTheTestEndsBeforeAnySettings)
 {

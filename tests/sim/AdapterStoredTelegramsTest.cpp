@@ -104,6 +104,7 @@ protected:
 struct LengthCase {
     const char* what;
     int codes;
+    friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class StoredTelegramLengths : public StoredTelegrams, public ::testing::WithParamInterface<LengthCase> {};
@@ -484,6 +485,7 @@ TEST_F(TornWorkFileSave, TheNextStartFilesTheTelegramOnceAndDeletesIt)
 struct NoteCase {
     const char* what;
     const char* faulty; // a command whose reply never comes, or null
+    friend void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class NoteLifetime : public StoredTelegrams, public ::testing::WithParamInterface<NoteCase> {};

@@ -3,6 +3,7 @@
 #include "ui/about/TxAbout.h"
 
 #include "tests/ui/QtPrinters.h"
+#include "tests/fakes/RowNames.h"
 #include "ui/about/AboutPicture.h"
 #include "ui/about/JpegImage.h"
 
@@ -68,6 +69,7 @@ TEST(AboutBox, EncodedAndDecodedAgainAPictureKeepsItsSizeAndColours)
 struct Part {
     const char* name;
     std::function<QWidget*(TfrmAbout&)> widget;
+    friend void PrintTo(const Part& c, std::ostream* os) { *os << c.name; }
 };
 
 class AboutBoxClick : public ::testing::TestWithParam<Part> {};
@@ -93,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Part{"Image1", [](TfrmAbout& a) -> QWidget* { return a.Image1(); }},
                       Part{"Panel2", [](TfrmAbout& a) -> QWidget* { return a.Panel2(); }},
                       Part{"Panel3", [](TfrmAbout& a) -> QWidget* { return a.Panel3(); }},
-                      Part{"a contact line", [](TfrmAbout& a) -> QWidget* { return a.Web(); }}));
+                      Part{"a contact line", [](TfrmAbout& a) -> QWidget* { return a.Web(); }}),
+    korvane::test::PrintedName());
 
 } // namespace

@@ -18,6 +18,10 @@ struct Activation {
     QStringList lines;
     QStringList activated;
     QStringList released;
+    friend void PrintTo(const Activation& c, std::ostream* os)
+    {
+        *os << c.lines.join(QStringLiteral(" / ")).toStdString();
+    }
 };
 
 class BlockedNumbersTable : public ::testing::TestWithParam<Activation> {};

@@ -31,6 +31,10 @@ void Type(QLineEdit& edit, const QString& text)
 struct Typed {
     QString typed;
     QString kept;
+    friend void PrintTo(const Typed& c, std::ostream* os)
+    {
+        *os << '"' << c.typed.toStdString() << "\" keeps \"" << c.kept.toStdString() << '"';
+    }
 };
 
 class AnswerBackFilterTyping : public ::testing::TestWithParam<Typed> {};

@@ -409,6 +409,7 @@ struct PresenceCase {
     bool tested;
     bool inverted;
     QString message; // empty: the dialog closes
+    friend void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AdapterCheckOnOkTest : public ChannelOptionsFixture,

@@ -19,6 +19,7 @@ struct DamageCase {
     int kind; // 1..4: the kind whose first protocol is damaged
     std::function<void(TProtocolRec&)> damage;
     QString message; // empty: the check passes
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CheckProtocolsTest : public ::testing::TestWithParam<DamageCase> {};

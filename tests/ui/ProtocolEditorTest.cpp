@@ -154,6 +154,7 @@ struct TypingCase {
     QString keys;       // typed one by one; '\b' is Backspace
     const char* shown;  // the box after typing
     const char* stored; // the value after the box is left
+    friend void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ValueTypingTest : public ProtocolEditorTest, public ::testing::WithParamInterface<TypingCase> {};
@@ -206,6 +207,7 @@ struct DeleteCase {
     int deletes;
     const char* shown;
     const char* stored;
+    friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ValueDeleteTest : public ProtocolEditorTest, public ::testing::WithParamInterface<DeleteCase> {};

@@ -38,6 +38,8 @@ public:
     {
         return [this](std::uint32_t maxWaitMs) {
             clock.advance(std::min<std::uint32_t>(10, maxWaitMs));
+            if (onPass)
+                onPass();
             while (!m_actions.empty() && m_actions.begin()->first <= elapsed()) {
                 auto action = std::move(m_actions.begin()->second);
                 m_actions.erase(m_actions.begin());
@@ -52,6 +54,8 @@ public:
 
     test::FakeClock clock;
     std::function<void()> onGiveUp;
+    // Runs in every pass first: the timers that are not actions.
+    std::function<void()> onPass;
 
 private:
     std::uint64_t m_origin;
@@ -67,6 +71,16 @@ protected:
             ADD_FAILURE() << "the tune did not end";
             player.stop();
         };
+        // The player's own timer, in virtual time.
+        time.onPass = [this] { player.AdvanceChime(); };
+    }
+
+    // Lets virtual time run until no sound plays and no action waits.
+    void runUntilQuiet()
+    {
+        const MessagePump pump = time.pump();
+        while ((player.ChimeSounding() || !player.TuneDone()) && time.elapsed() <= VirtualTime::kGiveUpMs)
+            pump(10);
     }
 
     void expectSilentAndDone() const
@@ -194,13 +208,61 @@ TEST_F(TunePlayerTest, StopEndsANoteThatIsStillSounding)
 
 // ---- The chime ----
 
+// The chime waits for nothing: its first tone sounds when the call returns
+// and the player's timer changes the tones.
 TEST_F(TunePlayerTest, ChimePlaysThreeTonesThenSilence)
 {
     player.PlayChime();
+    EXPECT_EQ(time.elapsed(), 0u);
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_TRUE(player.ChimeSounding());
+
+    runUntilQuiet();
 
     EXPECT_EQ(tone.timeline(), (Spans{{550, 100}, {660, 150}, {440, 150}}));
-    EXPECT_EQ(time.elapsed(), 400u);
+    EXPECT_EQ(time.elapsed(), std::uint64_t(TunePlayer::kChimeMs));
+    EXPECT_FALSE(player.ChimeSounding());
     expectSilentAndDone();
+}
+
+// On the system's clock and the player's own timer: the tones in their
+// order, then silence, with the event loop of the caller.
+TEST(RealChimeTest, ThePlayersTimerEndsTheChime)
+{
+    test::FakeToneOutput tone{systemClock()};
+    TunePlayer player{tone, systemClock()};
+    player.PlayChime();
+    EXPECT_TRUE(tone.sounding());
+    const std::uint64_t giveUp = systemClock().tickMs() + 10000;
+    while (player.ChimeSounding() && systemClock().tickMs() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+
+    EXPECT_FALSE(player.ChimeSounding());
+    EXPECT_FALSE(tone.sounding());
+    std::vector<std::uint16_t> heard;
+    for (const Span& span : tone.timeline())
+        heard.push_back(span.hz);
+    EXPECT_EQ(heard, (std::vector<std::uint16_t>{550, 660, 440}));
+}
+
+// A tune started so plays on the player's own timer.
+TEST(RealChimeTest, AStartedTunePlaysOnThePlayersTimer)
+{
+    test::FakeToneOutput tone{systemClock()};
+    TunePlayer player{tone, systemClock()};
+    player.StartTune("as-d", false);
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_FALSE(player.TuneDone());
+    const std::uint64_t giveUp = systemClock().tickMs() + 10000;
+    while (!player.TuneDone() && systemClock().tickMs() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+
+    EXPECT_TRUE(player.TuneDone());
+    EXPECT_FALSE(tone.sounding());
+    std::vector<std::uint16_t> heard;
+    for (const Span& span : tone.timeline())
+        heard.push_back(span.hz);
+    EXPECT_EQ(heard, (std::vector<std::uint16_t>{525, 590, 0, 662}));
 }
 
 // ---- A sound started while another plays ----
@@ -226,7 +288,7 @@ struct OverlapCase {
     std::uint64_t secondAtMs;
     std::uint64_t stopAtMs;   // the outside stop, 0 for none
     Spans heard;
-    std::uint64_t firstCallMs; // when the first sound's call returns
+    std::uint64_t firstCallMs; // when the first sound's call returns (the chime's at once)
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* os)
@@ -237,7 +299,8 @@ void PrintTo(const OverlapCase& c, std::ostream* os)
 class OverlapTest : public TunePlayerTest, public ::testing::WithParamInterface<OverlapCase> {};
 
 // The newer sound takes over; the one it interrupts plays nothing more and
-// its call returns once the newer has ended.
+// its call returns once the newer has ended, or at once when the newer
+// plays on by itself (the chime).
 TEST_P(OverlapTest, NewerSoundTakesOverAndTheFirstPlaysNoMore)
 {
     const OverlapCase& c = GetParam();
@@ -250,10 +313,11 @@ TEST_P(OverlapTest, NewerSoundTakesOverAndTheFirstPlaysNoMore)
         time.at(c.stopAtMs, [this] { player.stop(); });
 
     c.first.play(player);
+    EXPECT_EQ(time.elapsed(), c.firstCallMs);
+    runUntilQuiet();
 
     EXPECT_TRUE(secondReturned);
     EXPECT_EQ(tone.timeline(), c.heard);
-    EXPECT_EQ(time.elapsed(), c.firstCallMs);
     expectSilentAndDone();
 }
 
@@ -261,9 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
     Tunes, OverlapTest,
     ::testing::Values(
         OverlapCase{"ChimeDuringTune", {Sound::Tune, "3a3s"}, {Sound::Chime}, 90, 0,
-                    {{525, 90}, {550, 100}, {660, 150}, {440, 150}}, 490},
+                    {{525, 90}, {550, 100}, {660, 150}, {440, 150}}, 120},
         OverlapCase{"TuneDuringChime", {Sound::Chime}, {Sound::Tune, "a"}, 50, 0,
-                    {{550, 50}, {525, 60}}, 170},
+                    {{550, 50}, {525, 60}}, 0},
+        OverlapCase{"ChimeDuringChimeStartsItAgain", {Sound::Chime}, {Sound::Chime}, 50, 0,
+                    {{550, 50}, {550, 100}, {660, 150}, {440, 150}}, 0},
         OverlapCase{"TuneDuringTune", {Sound::Tune, "3a3s"}, {Sound::Tune, "d"}, 90, 0,
                     {{525, 90}, {662, 60}}, 210},
         OverlapCase{"TuneDuringLoopingTune", {Sound::Tune, "a", true}, {Sound::Tune, "d"}, 90, 0,

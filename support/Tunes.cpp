@@ -150,8 +150,13 @@ void TunePlayer::BeginTune(const TuneString& Tune, bool Loop)
 
 void TunePlayer::AdvanceTune()
 {
-    if (m_state.TuneDone)
+    if (m_state.TuneDone) {
+        // Stopped from outside: the note it was sounding ends at this step
+        // (the chime, which set TuneDone too, sounds on).
+        if (m_state.SpeakerOn && !ChimeSounding())
+            StopSpeakerTone();
         return;
+    }
     StepTune();
     if (m_state.TuneDone)
         StopSpeakerTone();

@@ -84,8 +84,9 @@ public:
     void PlayTune(const TuneString& Tune, bool Loop);
     // The same tune without waiting: BeginTune starts it (an empty tune is
     // done at once) and each AdvanceTune, called every kStepMs by the
-    // owner's timer, plays one step; the speaker falls silent when it ends.
-    // A tune begun replaces one still sounding.
+    // owner's timer, plays one step; the speaker falls silent when it ends,
+    // or at the step after a stop from outside. A tune begun replaces one
+    // still sounding.
     void BeginTune(const TuneString& Tune, bool Loop);
     void AdvanceTune();
     // The same tune stepped by the player's own timer: its first note

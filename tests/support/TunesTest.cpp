@@ -206,6 +206,20 @@ TEST_F(TunePlayerTest, StopEndsANoteThatIsStillSounding)
     expectSilentAndDone();
 }
 
+// The sound-off command stops a tune that its owner steps (the scanner's
+// channel sounds): the note it was sounding does not go on for ever.
+TEST_F(TunePlayerTest, StopSilencesAStepByStepTuneAtItsNextStep)
+{
+    player.BeginTune("9a", true);
+    player.AdvanceTune();
+    EXPECT_TRUE(tone.sounding());
+
+    player.stop();
+    player.AdvanceTune();
+
+    expectSilentAndDone();
+}
+
 // ---- The chime ----
 
 // The chime waits for nothing: its first tone sounds when the call returns
@@ -225,44 +239,43 @@ TEST_F(TunePlayerTest, ChimePlaysThreeTonesThenSilence)
     expectSilentAndDone();
 }
 
-// On the system's clock and the player's own timer: the tones in their
-// order, then silence, with the event loop of the caller.
-TEST(RealChimeTest, ThePlayersTimerEndsTheChime)
-{
+// The player on the system's clock, sounding on its own timer while the
+// caller's event loop runs.
+class RealTimePlayerTest : public ::testing::Test {
+protected:
+    // Runs the event loop until Done (ten seconds at most); the tones heard
+    // in their order, 0 for a rest.
+    std::vector<std::uint16_t> tonesUntil(const std::function<bool()>& done)
+    {
+        const std::uint64_t giveUp = systemClock().tickMs() + 10000;
+        while (!done() && systemClock().tickMs() < giveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_TRUE(done());
+        EXPECT_FALSE(tone.sounding());
+        std::vector<std::uint16_t> heard;
+        for (const Span& span : tone.timeline())
+            heard.push_back(span.hz);
+        return heard;
+    }
+
     test::FakeToneOutput tone{systemClock()};
     TunePlayer player{tone, systemClock()};
+};
+
+TEST_F(RealTimePlayerTest, ThePlayersTimerEndsTheChime)
+{
     player.PlayChime();
     EXPECT_TRUE(tone.sounding());
-    const std::uint64_t giveUp = systemClock().tickMs() + 10000;
-    while (player.ChimeSounding() && systemClock().tickMs() < giveUp)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-
-    EXPECT_FALSE(player.ChimeSounding());
-    EXPECT_FALSE(tone.sounding());
-    std::vector<std::uint16_t> heard;
-    for (const Span& span : tone.timeline())
-        heard.push_back(span.hz);
-    EXPECT_EQ(heard, (std::vector<std::uint16_t>{550, 660, 440}));
+    EXPECT_EQ(tonesUntil([this] { return !player.ChimeSounding(); }),
+              (std::vector<std::uint16_t>{550, 660, 440}));
 }
 
-// A tune started so plays on the player's own timer.
-TEST(RealChimeTest, AStartedTunePlaysOnThePlayersTimer)
+TEST_F(RealTimePlayerTest, AStartedTunePlaysOnThePlayersTimer)
 {
-    test::FakeToneOutput tone{systemClock()};
-    TunePlayer player{tone, systemClock()};
     player.StartTune("as-d", false);
     EXPECT_TRUE(tone.sounding());
     EXPECT_FALSE(player.TuneDone());
-    const std::uint64_t giveUp = systemClock().tickMs() + 10000;
-    while (!player.TuneDone() && systemClock().tickMs() < giveUp)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-
-    EXPECT_TRUE(player.TuneDone());
-    EXPECT_FALSE(tone.sounding());
-    std::vector<std::uint16_t> heard;
-    for (const Span& span : tone.timeline())
-        heard.push_back(span.hz);
-    EXPECT_EQ(heard, (std::vector<std::uint16_t>{525, 590, 0, 662}));
+    EXPECT_EQ(tonesUntil([this] { return player.TuneDone(); }), (std::vector<std::uint16_t>{525, 590, 0, 662}));
 }
 
 // ---- A sound started while another plays ----

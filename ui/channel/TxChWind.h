@@ -163,8 +163,8 @@ public:
     // a character of a plain key to the line (or refuses it) and answers
     // true; false: the memo handles the character itself. The main window's
     // bell action calls BellKey. Refused typing sounds the chime (on the
-    // player's timer: the key returns at once) and, once the chime has
-    // sounded, shows its box from the window's timer. One refusal at a
+    // player's timer: the key returns at once) and, as the chime ends,
+    // shows its box from the window's timer. One refusal at a
     // time: keys typed while the chime of a refusal sounds add nothing,
     // keys typed while a box of this window stands get the chime alone.
     void TxWinMemoKeyDown(const QKeyEvent& event);
@@ -193,8 +193,8 @@ public:
     QTimer* MessagesTimer() const { return messagesTimer_; }
     // The 100 ms timer's work.
     void MessagesTimerTimer();
-    // The refusal box opens at the tick that comes once the chime has
-    // sounded: this many ticks after the key.
+    // The refusal box opens as the chime (TunePlayer::kChimeMs) ends: at
+    // this tick of the timer after the key.
     static constexpr int RefusalBoxTicks = 4;
 
 signals:

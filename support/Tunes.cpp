@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -80,6 +81,8 @@ TunePlayer::TunePlayer(ToneOutput& tone, const Clock& clock, MessagePump pump)
 {
 }
 
+TunePlayer::~TunePlayer() = default;
+
 void TunePlayer::StartSpeakerTone(std::uint16_t Hz)
 {
     m_state.SpeakerOn = true;
@@ -106,23 +109,28 @@ void TunePlayer::stop()
 // The timing comes from the steps: a note of length L sounds for L steps of
 // 60 ms, until the character after it changes the tone.
 //
-// A sound started from an event handler while this one waits takes over: it
-// leaves TuneDone set when it ends, so this loop ends without another step.
+// A sound started from an event handler while this one waits takes over:
+// a tune leaves TuneDone set when it ends, the chime sets it when it
+// starts, so this loop ends without another step, and the speaker is left
+// to the newer sound.
 void TunePlayer::PlayTune(const TuneString& Tune, bool Loop)
 {
     BeginTune(Tune, Loop);
     if (m_state.TuneDone)
         return;
+    const std::uint64_t serial = m_soundSerial;
     do {
         StepTune();
         DelayWithMessages(kStepMs);
     } while (!m_state.TuneDone);
-    StopSpeakerTone();
+    if (serial == m_soundSerial)
+        StopSpeakerTone();
 }
 
 void TunePlayer::BeginTune(const TuneString& Tune, bool Loop)
 {
     ++m_soundSerial;
+    m_chiming = false;
     m_state.NextNote = true;
     m_state.Octave = kStartOctave;
     m_state.TunePos = 0;
@@ -142,26 +150,94 @@ void TunePlayer::BeginTune(const TuneString& Tune, bool Loop)
 
 void TunePlayer::AdvanceTune()
 {
-    if (m_state.TuneDone)
+    if (m_state.TuneDone) {
+        // Stopped from outside: the note it was sounding ends at this step
+        // (the chime, which set TuneDone too, sounds on).
+        if (m_state.SpeakerOn && !ChimeSounding())
+            StopSpeakerTone();
         return;
+    }
     StepTune();
     if (m_state.TuneDone)
         StopSpeakerTone();
 }
 
-// The chime ends a tune that sounds; a sound started while the chime waits
+void TunePlayer::StartTune(const TuneString& Tune, bool Loop)
+{
+    BeginTune(Tune, Loop);
+    AdvanceTune(); // the first note sounds at once
+    if (!m_state.TuneDone) {
+        m_pacedSerial = m_soundSerial;
+        PaceIn(kStepMs);
+    }
+}
+
+// The chime ends a tune that sounds; a sound started while the chime sounds
 // ends the chime.
 void TunePlayer::PlayChime()
 {
-    const std::uint64_t serial = ++m_soundSerial;
+    m_pacedSerial = ++m_soundSerial;
     stop();
-    for (const ChimeTone& t : kChime) {
-        StartSpeakerTone(t.hz);
-        DelayWithMessages(t.ms);
-        if (serial != m_soundSerial)
-            return; // the newer sound has ended and left the speaker off
+    m_chiming = true;
+    m_chimeStartMs = m_clock.tickMs();
+    m_chimeTone = -1;
+    if (const std::uint32_t next = AdvanceChime())
+        PaceIn(next);
+}
+
+std::uint32_t TunePlayer::AdvanceChime()
+{
+    if (!ChimeSounding())
+        return 0; // the newer sound has the speaker
+    const std::uint64_t elapsed = m_clock.tickMs() - m_chimeStartMs;
+    std::uint64_t toneEnd = 0;
+    for (int i = 0; i < int(std::size(kChime)); ++i) {
+        toneEnd += kChime[i].ms;
+        if (elapsed < toneEnd) {
+            if (m_chimeTone != i) {
+                m_chimeTone = i;
+                StartSpeakerTone(kChime[i].hz);
+            }
+            return static_cast<std::uint32_t>(toneEnd - elapsed);
+        }
     }
+    m_chiming = false;
     StopSpeakerTone();
+    return 0;
+}
+
+bool TunePlayer::ChimeSounding() const
+{
+    return m_chiming && m_pacedSerial == m_soundSerial;
+}
+
+void TunePlayer::PaceIn(std::uint32_t Ms)
+{
+    if (!m_pace) {
+        m_pace = std::make_unique<QTimer>();
+        m_pace->setSingleShot(true);
+        m_pace->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_pace.get(), &QTimer::timeout, [this] { Pace(); });
+    }
+    m_pace->start(static_cast<int>(Ms));
+}
+
+void TunePlayer::Pace()
+{
+    if (m_pacedSerial != m_soundSerial)
+        return; // a sound paced by its owner has taken over
+    if (m_chiming) {
+        if (const std::uint32_t next = AdvanceChime())
+            PaceIn(next);
+        return;
+    }
+    if (m_state.TuneDone) {
+        StopSpeakerTone(); // stopped from outside
+        return;
+    }
+    AdvanceTune();
+    if (!m_state.TuneDone)
+        PaceIn(kStepMs);
 }
 
 void TunePlayer::StepTune()

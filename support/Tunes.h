@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QTimer;
 
 namespace korvane {
 
@@ -54,15 +57,24 @@ struct TuneState {
 };
 
 // The program's one speaker player: tunes, the refusal chime and the speaker
-// tone under them. Main thread only. Every wait passes events, so timer
-// handlers run inside PlayTune and PlayChime and may start another sound
-// there: the newer sound takes over at once and the one it interrupts plays
-// nothing more; the interrupted call returns as soon as the newer has ended.
+// tone under them. Main thread only. One sound at a time: a sound started
+// while another plays takes over at once, and the one it interrupts plays
+// nothing more.
+//
+// PlayTune waits for its tune with events passing (timer handlers run inside
+// it and may start another sound there; the interrupted call returns as soon
+// as the newer has ended or, for one that plays on by itself, at once). No
+// key, click or timer handler may wait so: they use StartTune and PlayChime,
+// which return at once and sound on the player's own timer, or BeginTune
+// with a timer of their own.
 class TunePlayer {
 public:
     static constexpr std::uint32_t kStepMs = 60;
+    // How long the chime sounds.
+    static constexpr std::uint32_t kChimeMs = 400;
 
     TunePlayer(ToneOutput& tone, const Clock& clock, MessagePump pump = processMessages);
+    ~TunePlayer();
 
     TunePlayer(const TunePlayer&) = delete;
     TunePlayer& operator=(const TunePlayer&) = delete;
@@ -72,13 +84,25 @@ public:
     void PlayTune(const TuneString& Tune, bool Loop);
     // The same tune without waiting: BeginTune starts it (an empty tune is
     // done at once) and each AdvanceTune, called every kStepMs by the
-    // owner's timer, plays one step; the speaker falls silent when it ends.
-    // A tune begun replaces one still sounding.
+    // owner's timer, plays one step; the speaker falls silent when it ends,
+    // or at the step after a stop from outside. A tune begun replaces one
+    // still sounding.
     void BeginTune(const TuneString& Tune, bool Loop);
     void AdvanceTune();
+    // The same tune stepped by the player's own timer: its first note
+    // sounds now and the call returns at once.
+    void StartTune(const TuneString& Tune, bool Loop);
 
     // 550 Hz for 100 ms, 660 Hz for 150 ms, 440 Hz for 150 ms, then silence.
+    // The first tone sounds now and the call returns at once: the player's
+    // own timer changes the tones. It ends a tune that sounds; a chime
+    // started while one sounds starts it again.
     void PlayChime();
+    // The chime's tone for the clock's time now (the speaker falls silent
+    // at its end); the milliseconds until its next change, 0 once it is
+    // over or another sound has taken over. The player's timer calls it.
+    std::uint32_t AdvanceChime();
+    bool ChimeSounding() const;
 
     // Stopping from outside (the sound-off command): a looping tune does not
     // start again and the tune counts as done; PlayTune returns within a step.
@@ -97,14 +121,24 @@ public:
 private:
     void StepTune();
     void PlayNextTuneChar();
+    // Runs the player's timer for the sound it paces itself (the chime or
+    // a started tune), Ms from now.
+    void PaceIn(std::uint32_t Ms);
+    void Pace();
 
     ToneOutput& m_tone;
     const Clock& m_clock;
     MessagePump m_pump;
     TuneState m_state;
-    // Counts the sounds started, so that the chime can tell that a newer
-    // sound has taken over.
+    // Counts the sounds started, so that a sound can tell that a newer one
+    // has taken over.
     std::uint64_t m_soundSerial = 0;
+    // The sound the player's own timer paces, by its serial (0: none).
+    std::uint64_t m_pacedSerial = 0;
+    bool m_chiming = false;
+    std::uint64_t m_chimeStartMs = 0;
+    int m_chimeTone = -1; // index of the chime's tone sounding, -1 before the first
+    std::unique_ptr<QTimer> m_pace;
 };
 
 } // namespace korvane

@@ -38,6 +38,8 @@ public:
     {
         return [this](std::uint32_t maxWaitMs) {
             clock.advance(std::min<std::uint32_t>(10, maxWaitMs));
+            if (onPass)
+                onPass();
             while (!m_actions.empty() && m_actions.begin()->first <= elapsed()) {
                 auto action = std::move(m_actions.begin()->second);
                 m_actions.erase(m_actions.begin());
@@ -52,6 +54,8 @@ public:
 
     test::FakeClock clock;
     std::function<void()> onGiveUp;
+    // Runs in every pass first: the timers that are not actions.
+    std::function<void()> onPass;
 
 private:
     std::uint64_t m_origin;
@@ -67,6 +71,16 @@ protected:
             ADD_FAILURE() << "the tune did not end";
             player.stop();
         };
+        // The player's own timer, in virtual time.
+        time.onPass = [this] { player.AdvanceChime(); };
+    }
+
+    // Lets virtual time run until no sound plays and no action waits.
+    void runUntilQuiet()
+    {
+        const MessagePump pump = time.pump();
+        while ((player.ChimeSounding() || !player.TuneDone()) && time.elapsed() <= VirtualTime::kGiveUpMs)
+            pump(10);
     }
 
     void expectSilentAndDone() const
@@ -192,15 +206,76 @@ TEST_F(TunePlayerTest, StopEndsANoteThatIsStillSounding)
     expectSilentAndDone();
 }
 
+// The sound-off command stops a tune that its owner steps (the scanner's
+// channel sounds): the note it was sounding does not go on for ever.
+TEST_F(TunePlayerTest, StopSilencesAStepByStepTuneAtItsNextStep)
+{
+    player.BeginTune("9a", true);
+    player.AdvanceTune();
+    EXPECT_TRUE(tone.sounding());
+
+    player.stop();
+    player.AdvanceTune();
+
+    expectSilentAndDone();
+}
+
 // ---- The chime ----
 
+// The chime waits for nothing: its first tone sounds when the call returns
+// and the player's timer changes the tones.
 TEST_F(TunePlayerTest, ChimePlaysThreeTonesThenSilence)
 {
     player.PlayChime();
+    EXPECT_EQ(time.elapsed(), 0u);
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_TRUE(player.ChimeSounding());
+
+    runUntilQuiet();
 
     EXPECT_EQ(tone.timeline(), (Spans{{550, 100}, {660, 150}, {440, 150}}));
-    EXPECT_EQ(time.elapsed(), 400u);
+    EXPECT_EQ(time.elapsed(), std::uint64_t(TunePlayer::kChimeMs));
+    EXPECT_FALSE(player.ChimeSounding());
     expectSilentAndDone();
+}
+
+// The player on the system's clock, sounding on its own timer while the
+// caller's event loop runs.
+class RealTimePlayerTest : public ::testing::Test {
+protected:
+    // Runs the event loop until Done (ten seconds at most); the tones heard
+    // in their order, 0 for a rest.
+    std::vector<std::uint16_t> tonesUntil(const std::function<bool()>& done)
+    {
+        const std::uint64_t giveUp = systemClock().tickMs() + 10000;
+        while (!done() && systemClock().tickMs() < giveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_TRUE(done());
+        EXPECT_FALSE(tone.sounding());
+        std::vector<std::uint16_t> heard;
+        for (const Span& span : tone.timeline())
+            heard.push_back(span.hz);
+        return heard;
+    }
+
+    test::FakeToneOutput tone{systemClock()};
+    TunePlayer player{tone, systemClock()};
+};
+
+TEST_F(RealTimePlayerTest, ThePlayersTimerEndsTheChime)
+{
+    player.PlayChime();
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_EQ(tonesUntil([this] { return !player.ChimeSounding(); }),
+              (std::vector<std::uint16_t>{550, 660, 440}));
+}
+
+TEST_F(RealTimePlayerTest, AStartedTunePlaysOnThePlayersTimer)
+{
+    player.StartTune("as-d", false);
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_FALSE(player.TuneDone());
+    EXPECT_EQ(tonesUntil([this] { return player.TuneDone(); }), (std::vector<std::uint16_t>{525, 590, 0, 662}));
 }
 
 // ---- A sound started while another plays ----
@@ -226,7 +301,7 @@ struct OverlapCase {
     std::uint64_t secondAtMs;
     std::uint64_t stopAtMs;   // the outside stop, 0 for none
     Spans heard;
-    std::uint64_t firstCallMs; // when the first sound's call returns
+    std::uint64_t firstCallMs; // when the first sound's call returns (the chime's at once)
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* os)
@@ -237,7 +312,8 @@ void PrintTo(const OverlapCase& c, std::ostream* os)
 class OverlapTest : public TunePlayerTest, public ::testing::WithParamInterface<OverlapCase> {};
 
 // The newer sound takes over; the one it interrupts plays nothing more and
-// its call returns once the newer has ended.
+// its call returns once the newer has ended, or at once when the newer
+// plays on by itself (the chime).
 TEST_P(OverlapTest, NewerSoundTakesOverAndTheFirstPlaysNoMore)
 {
     const OverlapCase& c = GetParam();
@@ -250,10 +326,11 @@ TEST_P(OverlapTest, NewerSoundTakesOverAndTheFirstPlaysNoMore)
         time.at(c.stopAtMs, [this] { player.stop(); });
 
     c.first.play(player);
+    EXPECT_EQ(time.elapsed(), c.firstCallMs);
+    runUntilQuiet();
 
     EXPECT_TRUE(secondReturned);
     EXPECT_EQ(tone.timeline(), c.heard);
-    EXPECT_EQ(time.elapsed(), c.firstCallMs);
     expectSilentAndDone();
 }
 
@@ -261,9 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
     Tunes, OverlapTest,
     ::testing::Values(
         OverlapCase{"ChimeDuringTune", {Sound::Tune, "3a3s"}, {Sound::Chime}, 90, 0,
-                    {{525, 90}, {550, 100}, {660, 150}, {440, 150}}, 490},
+                    {{525, 90}, {550, 100}, {660, 150}, {440, 150}}, 120},
         OverlapCase{"TuneDuringChime", {Sound::Chime}, {Sound::Tune, "a"}, 50, 0,
-                    {{550, 50}, {525, 60}}, 170},
+                    {{550, 50}, {525, 60}}, 0},
+        OverlapCase{"ChimeDuringChimeStartsItAgain", {Sound::Chime}, {Sound::Chime}, 50, 0,
+                    {{550, 50}, {550, 100}, {660, 150}, {440, 150}}, 0},
         OverlapCase{"TuneDuringTune", {Sound::Tune, "3a3s"}, {Sound::Tune, "d"}, 90, 0,
                     {{525, 90}, {662, 60}}, 210},
         OverlapCase{"TuneDuringLoopingTune", {Sound::Tune, "a", true}, {Sound::Tune, "d"}, 90, 0,

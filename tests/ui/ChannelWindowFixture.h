@@ -59,6 +59,9 @@ protected:
         for (int i = 0; i < times; ++i)
             window->MessagesTimerTimer();
     }
+    // The window's ticks while the chime of a refused key sounds: the
+    // refusal's box opens at the last of them.
+    void ChimeSounds() { Tick(TTxChannelWindow::RefusalBoxTicks); }
     QString Ring()
     {
         QString keys;

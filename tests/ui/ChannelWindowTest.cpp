@@ -168,6 +168,7 @@ TEST_F(ChannelWindowViewTest, ControlModeRefusesTypingWithTheChimeAndItsBox)
 {
     QTest::keyClick(window->Memo(), Qt::Key_A);
     EXPECT_EQ(chimes, 1);
+    ChimeSounds();
     ASSERT_EQ(channelBox.shown.size(), 1);
     EXPECT_EQ(channelBox.shown[0].text,
               QStringLiteral("Контроль - канал 3\rВ режиме \"Контроль\" передача невозможна!\r"
@@ -185,6 +186,7 @@ TEST_F(ChannelWindowViewTest, DialogModeWithoutConnectionRefusesTyping)
     channelBox.shown.clear();
     QTest::keyClick(window->Memo(), Qt::Key_1);
     EXPECT_EQ(chimes, 1);
+    ChimeSounds();
     EXPECT_EQ(channelBox.texts(),
               QStringList{QStringLiteral("Диалог - канал 3\rСоединение не установлено. Передача невозможна!")});
     EXPECT_EQ(Ring(), QString());
@@ -344,6 +346,7 @@ TEST_F(ChannelWindowViewTest, BellActionTypesTheBellMark)
     channelBox.shown.clear();
     window->BellKey();
     EXPECT_EQ(Ring(), QString());
+    ChimeSounds();
     EXPECT_EQ(channelBox.shown.size(), 1);
 }
 

@@ -78,6 +78,7 @@ TEST_F(ChannelWindowTextInputTest, InputMethodTextGoesTheWayTypedKeysGo)
         chimes = 0;
 
         Compose(window->Memo(), c.preedit, c.commit, c.replaceFrom, c.replaceLength);
+        ChimeSounds();
 
         EXPECT_EQ(window->Memo()->toPlainText(), QStringLiteral("XY"));
         EXPECT_EQ(Ring(), c.line);
@@ -121,6 +122,7 @@ TEST_F(ChannelWindowTextInputTest, RefusedTypingShowsOneBoxAtATime)
             Compose(window->Memo(), QString(), QStringLiteral("é"));
         };
         QTest::keyClick(window->Memo(), Qt::Key_A);
+        ChimeSounds();
         EXPECT_EQ(channelBox.texts(), QStringList{dialog ? DialogRefusal : ControlRefusal});
         EXPECT_EQ(chimes, 7);
         Tick(5);
@@ -128,8 +130,10 @@ TEST_F(ChannelWindowTextInputTest, RefusedTypingShowsOneBoxAtATime)
 
         channelBox.whileShown = nullptr;
         QTest::keyClick(window->Memo(), Qt::Key_G);
+        ChimeSounds();
         EXPECT_EQ(channelBox.shown.size(), 2);
         Compose(window->Memo(), QString(), QStringLiteral("h"));
+        ChimeSounds();
         EXPECT_EQ(channelBox.shown.size(), 3);
         EXPECT_EQ(Ring(), QString());
         EXPECT_EQ(window->Memo()->toPlainText(), QString());

@@ -248,15 +248,21 @@ TEST_F(SoundEventsPageTest, WaveChosenInTheWavsFolderIsStoredBare)
     EXPECT_EQ(page->Record(8).WavFile, QStringLiteral("/usr/share/sounds/far.wav"));
 }
 
-TEST_F(SpeakerSoundPageTest, TestPlayOfAMelodyReturnsWhenItHasEnded)
+// The play button waits for nothing (no click handler runs the event
+// loop): the first note sounds at once and the player's timer plays the
+// rest of the melody.
+TEST_F(SpeakerSoundPageTest, TestPlayOfAMelodyReturnsAtOnceAndPlaysOnTheTimer)
 {
     Select(6); // ">asd<dsa"
     const std::uint64_t start = clock.tickMs();
     page->SoundChkActionExecute();
-    EXPECT_TRUE(tunes.TuneDone());
+    EXPECT_EQ(clock.tickMs(), start) << "the click waited for the melody";
+    EXPECT_TRUE(tone.sounding());
+    EXPECT_FALSE(tunes.TuneDone());
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tunes.TuneDone(); }, 10000));
     EXPECT_FALSE(tone.sounding());
-    EXPECT_GE(clock.tickMs() - start, 6 * TunePlayer::kStepMs);
-    EXPECT_GE(tone.timeline().size(), 6u);
+    EXPECT_EQ(tone.timeline().size(), 6u);
     EXPECT_TRUE(waves.played.empty());
 }
 

@@ -441,10 +441,13 @@ void TTxChannelWindow::TypeText(QStringView text)
 
 void TTxChannelWindow::RefuseTyping()
 {
+    // A refusal under way takes the keys that come meanwhile: nothing more
+    // while its chime sounds, the chime alone while a box stands. Keys
+    // typed while another box of the window stands get no box either.
+    if (refusalBox_)
+        return;
     if (env_.PlayChime)
         env_.PlayChime();
-    // One box at a time: keys typed while a box stands (they reach the
-    // text from its event loop) get none of their own, now or later.
     if (boxesOpen_ > 0)
         return;
     const QString message =
@@ -452,10 +455,19 @@ void TTxChannelWindow::RefuseTyping()
             ? QStringLiteral("Соединение не установлено. Передача невозможна!")
             : QStringLiteral("В режиме \"Контроль\" передача невозможна!\rНеобходимо перейти в режим "
                              "\"Диалог\", выбрав команду \"Вызов\" (F9)");
-    InBoxContext([&] {
-        ShowChannelMessage(state_.Caption() + u'\r' + message, MessageIcon::Information,
-                           MessageButtons::Ok);
-    });
+    refusalBox_ = state_.Caption() + u'\r' + message;
+    refusalTicks_ = RefusalBoxTicks;
+}
+
+void TTxChannelWindow::ShowRefusalBox()
+{
+    if (!refusalBox_ || --refusalTicks_ > 0)
+        return;
+    const QString text = *std::exchange(refusalBox_, std::nullopt);
+    // A box that opened meanwhile stands for it: its chime was heard.
+    if (boxesOpen_ > 0)
+        return;
+    ShowChannelMessage(text, MessageIcon::Information, MessageButtons::Ok);
 }
 
 void TTxChannelWindow::BellKey()
@@ -500,10 +512,12 @@ void TTxChannelWindow::MessagesTimerTimer()
     InBoxContext([this] {
         if (deferredBusy_) {
             // A box of an earlier tick is open: its later steps go on.
+            ShowRefusalBox();
             state_.MessagesTimerTimer();
             return;
         }
         deferredBusy_ = true;
+        ShowRefusalBox();
         ShowDeferredBoxes();
         state_.MessagesTimerTimer();
         deferredBusy_ = false;

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -161,9 +162,11 @@ public:
     // Keys. KeyDown decides whether the key is a plain one; KeyPress routes
     // a character of a plain key to the line (or refuses it) and answers
     // true; false: the memo handles the character itself. The main window's
-    // bell action calls BellKey. Refused typing sounds the chime and shows
-    // its box, one at a time: while a box of this window stands, the chime
-    // alone refuses what is typed.
+    // bell action calls BellKey. Refused typing sounds the chime (on the
+    // player's timer: the key returns at once) and, as the chime ends,
+    // shows its box from the window's timer. One refusal at a
+    // time: keys typed while the chime of a refusal sounds add nothing,
+    // keys typed while a box of this window stands get the chime alone.
     void TxWinMemoKeyDown(const QKeyEvent& event);
     bool TxWinMemoKeyPress(QChar key);
     void BellKey();
@@ -190,6 +193,9 @@ public:
     QTimer* MessagesTimer() const { return messagesTimer_; }
     // The 100 ms timer's work.
     void MessagesTimerTimer();
+    // The refusal box opens as the chime (TunePlayer::kChimeMs) ends: at
+    // this tick of the timer after the key.
+    static constexpr int RefusalBoxTicks = 4;
 
 signals:
     // The enable flags of the line actions have changed.
@@ -227,6 +233,8 @@ private:
     // go to the line one by one, up to a full ring; or are refused together.
     void TypeText(QStringView text);
     void RefuseTyping();
+    // The window's tick: the box of a refusal whose chime has sounded.
+    void ShowRefusalBox();
     TTxChannelDriver* Driver() const;
     // Runs Work where the window may show its boxes at once.
     template <class F>
@@ -252,6 +260,9 @@ private:
     bool deferredBusy_ = false;
     // The channel boxes of this window open now (nested while each stands).
     int boxesOpen_ = 0;
+    // The box of the refusal whose chime sounds, and the ticks until it opens.
+    std::optional<QString> refusalBox_;
+    int refusalTicks_ = 0;
     struct DeferredBox {
         QString text;
         MessageIcon icon;

@@ -1,18 +1,10 @@
 // The key filter of the texts a channel sends as its own: upper case, telegraph characters only.
 #include "ui/settings/AnswerBackFilter.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
+#include "widgets/TextEntryFilter.h"
+
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
-#include <QObject>
-
-#include <memory>
 
 namespace korvane {
 
@@ -48,100 +40,11 @@ QString FilterAnswerBackText(const QString& text)
     return out;
 }
 
-namespace {
-
-class AnswerBackKeyFilter final : public QObject {
-public:
-    explicit AnswerBackKeyFilter(QLineEdit& edit) : QObject(&edit), edit_(edit) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != &edit_ || forwarding_)
-            return false;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            return KeyPress(*static_cast<QKeyEvent*>(event));
-        case QEvent::ContextMenu:
-            ContextMenu(*static_cast<QContextMenuEvent*>(event));
-            return true;
-        case QEvent::InputMethod:
-            return InputMethod(*static_cast<QInputMethodEvent*>(event));
-        case QEvent::DragEnter:
-        case QEvent::Drop:
-            // A dropped text would pass unfiltered.
-            event->ignore();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool KeyPress(const QKeyEvent& key)
-    {
-        if (key.matches(QKeySequence::Paste)) {
-            PasteFiltered();
-            return true;
-        }
-        if (key.key() == Qt::Key_Backspace)
-            return false;
-        const QString text = key.text();
-        // Keys without a printable character (moving, deleting, the
-        // copy and select-all keys) keep their editing meaning.
-        if (text.isEmpty() || !text[0].isPrint())
-            return false;
-        const QString kept = FilterAnswerBackText(text);
-        if (!kept.isEmpty() && !edit_.isReadOnly())
-            edit_.insert(kept); // insert keeps to the edit's length limit
-        return true;
-    }
-
-    // What an input method commits (dead keys, Compose, a composing
-    // method) is typed text: the edit takes it filtered; the text being
-    // composed is left as the method shows it.
-    bool InputMethod(QInputMethodEvent& event)
-    {
-        const QString kept = FilterAnswerBackText(event.commitString());
-        if (kept == event.commitString())
-            return false;
-        QInputMethodEvent filtered(event.preeditString(), event.attributes());
-        filtered.setCommitString(kept, event.replacementStart(), event.replacementLength());
-        forwarding_ = true;
-        QApplication::sendEvent(&edit_, &filtered);
-        forwarding_ = false;
-        event.accept();
-        return true;
-    }
-
-    void ContextMenu(const QContextMenuEvent& event)
-    {
-        std::unique_ptr<QMenu> menu(edit_.createStandardContextMenu());
-        if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-            paste->disconnect();
-            connect(paste, &QAction::triggered, this, &AnswerBackKeyFilter::PasteFiltered);
-        }
-        menu->exec(event.globalPos());
-    }
-
-    void PasteFiltered()
-    {
-        if (edit_.isReadOnly())
-            return;
-        const QString kept = FilterAnswerBackText(QApplication::clipboard()->text());
-        if (!kept.isEmpty())
-            edit_.insert(kept);
-    }
-
-    QLineEdit& edit_;
-    bool forwarding_ = false;
-};
-
-} // namespace
-
 void InstallAnswerBackFilter(QLineEdit& edit)
 {
-    edit.installEventFilter(new AnswerBackKeyFilter(edit));
+    InstallTextEntryFilter(edit, [](const QString& incoming, const QString&) {
+        return FilterAnswerBackText(incoming);
+    });
 }
 
 } // namespace korvane

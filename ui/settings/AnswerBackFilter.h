@@ -27,10 +27,11 @@ QChar FilterAnswerBackChar(QChar typed);
 // refused ones left out.
 QString FilterAnswerBackText(const QString& text);
 
-// Puts the filter on Edit: typed keys, an input method's committed text,
-// the paste keys and the context menu's paste all go through it, the edit's own length limit still
-// applies, and texts set by the program (setText) are kept as they are.
-// The filter lives as long as the edit.
+// Puts the filter on Edit, for every way text comes in (TextEntryFilter):
+// typed keys, an input method's committed text, the paste keys, the context
+// menu's paste, the selection's middle-button paste. The edit's own length
+// limit still applies, and texts set by the program (setText) are kept as
+// they are. The filter lives as long as the edit.
 void InstallAnswerBackFilter(QLineEdit& edit);
 
 } // namespace korvane

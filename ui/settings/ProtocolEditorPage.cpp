@@ -4,6 +4,7 @@
 #include "protocols/ProtocolModel.h"
 #include "ui/settings/WrapAnywhereLabel.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TextEntryFilter.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -96,6 +97,11 @@ void TProtocolEditorPage::MakeEditBox()
     value_->clear();
     value_->setEditable(true);
     value_->setInsertPolicy(QComboBox::NoInsert);
+    // The key filter holds for every way text comes in, and goes before
+    // the guard.
+    InstallTextEntryFilter(*value_->lineEdit(), [this](const QString& incoming, const QString& before) {
+        return KeptValueText(incoming, before);
+    }, value_);
     // Typed text only: the box's own changes are not guarded.
     connect(value_->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (!filling_)
@@ -228,14 +234,22 @@ void TProtocolEditorPage::ParametrListBoxClick()
 
 bool TProtocolEditorPage::ValueTblComboBoxKeyPress(QChar key)
 {
+    return !KeptValueText(QString(key), value_->currentText()).isEmpty();
+}
+
+QString TProtocolEditorPage::KeptValueText(const QString& incoming, const QString& before)
+{
     const TParamValue* v = CurrentValue();
     const EditorParamKind kind = CurrentKind();
     const bool code = v && v->Def && IsCodeParam(v->Def->Name);
-    if (!ValueKeyPasses(kind, code, key, value_->currentText().size(), v ? v->Max : 0))
-        return false;
-    if (kind != EditorParamKind::Text)
-        FPrevValueText = value_->currentText();
-    return true;
+    QString kept;
+    for (QChar c : incoming)
+        if (ValueKeyPasses(kind, code, c, before.size() + kept.size(), v ? v->Max : 0))
+            kept += c;
+    // What is accepted first saves the text it changes, to go back to.
+    if (!kept.isEmpty() && kind != EditorParamKind::Text)
+        FPrevValueText = before;
+    return kept;
 }
 
 void TProtocolEditorPage::ValueTblComboBoxChange()
@@ -286,7 +300,9 @@ void TProtocolEditorPage::ValueTblComboBoxExit()
 bool TProtocolEditorPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == value_) {
-        if (event->type() == QEvent::KeyPress) {
+        // The edit box has its filter; the fixed list of a table takes the
+        // keys of the number set only.
+        if (event->type() == QEvent::KeyPress && !value_->isEditable()) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             if (!text.isEmpty() && (text.front().isPrint() || text.front() == QChar(8))
                 && !ValueTblComboBoxKeyPress(text.front()))

@@ -64,6 +64,9 @@ protected:
 
 private:
     void MakeEditBox();
+    // The key filter for text coming into the value box, whichever way:
+    // the characters of Incoming it takes, given the box's text Before.
+    QString KeptValueText(const QString& incoming, const QString& before);
     EditorParamKind CurrentKind() const;
 
     TProtocolRec* protocol_ = nullptr;

@@ -246,7 +246,7 @@ void TSoundEventsPage::SoundChkActionExecute()
         if (env_.Waves)
             env_.Waves->play(SoundWaveFilePath(text, SoundDir(), env_.AppDir), false);
     } else if (env_.Tunes) {
-        env_.Tunes->PlayTune(text, false);
+        env_.Tunes->StartTune(text, false);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/IntegerText.h"
 #include "widgets/LayoutScale.h"
+#include "widgets/TextEntryFilter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,25 +35,6 @@ namespace {
 
 constexpr int InitPrnStrCapacity = 80;
 
-// The grid's cell editor, which lets only Backspace and digits through.
-class DigitKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (!text.isEmpty() && text.front().isPrint()
-                && !TDriverModeDlg::BadCallsTableKeyPress(text.front()))
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -62,8 +43,15 @@ public:
                           const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            editor->installEventFilter(new DigitKeyFilter(editor));
+        // The cell editor takes Backspace and digits only, whichever way they come.
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            InstallTextEntryFilter(*line, [](const QString& incoming, const QString&) {
+                QString kept;
+                for (QChar c : incoming)
+                    if (TDriverModeDlg::BadCallsTableKeyPress(c))
+                        kept += c;
+                return kept;
+            });
         return editor;
     }
 };

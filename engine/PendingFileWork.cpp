@@ -6,10 +6,13 @@
 #include "support/FileError.h"
 #include "support/OemText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <utility>
 
 namespace korvane {
@@ -22,6 +25,38 @@ std::uint64_t RetryWait(int failures, int retryMs)
     const int doubled = std::min(failures - PendingFileWork::QuickRetries, 16);
     const std::uint64_t wait = std::uint64_t(retryMs) << std::max(doubled, 0);
     return std::min(wait, std::max<std::uint64_t>(PendingFileWork::MaxRetryMs, std::uint64_t(retryMs)));
+}
+
+// The name of File's damaged copy Number: <file>.damaged for the first,
+// <file>.damaged-<n> for the others.
+QString DamagedCopyName(const QString& file, int number)
+{
+    return number == 1 ? file + QStringLiteral(".damaged") : file + QStringLiteral(".damaged-%1").arg(number);
+}
+
+// The damaged copies of File that stand beside it, by number.
+std::map<int, QString> DamagedCopies(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged");
+    std::map<int, QString> copies;
+    const QStringList names =
+        info.absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        int number = 1;
+        if (name.size() > prefix.size()) {
+            const QString digits = name.mid(prefix.size() + 1);
+            bool ok = false;
+            number = digits.toInt(&ok);
+            if (name[prefix.size()] != u'-' || !ok || number < 2 || number == std::numeric_limits<int>::max()
+                || digits != QString::number(number))
+                continue; // a name of another kind
+        }
+        copies.emplace(number, DamagedCopyName(file, number));
+    }
+    return copies;
 }
 
 } // namespace
@@ -52,7 +87,10 @@ bool PendingFileWork::Load()
         damage_.found = true;
         damage_.itemsRead = int(items_.size());
         damage_.connectionRead = content.connectionRead;
-        KeepDamagedAside();
+        // Older copies go only once this one is kept, and only here, where
+        // the channel's log tells which.
+        if (KeepDamagedAside())
+            RemoveOldDamagedCopies();
         changed_ = true; // what was read is written anew
     }
     const bool found = !items_.empty() || !connection_.id.isEmpty();
@@ -63,16 +101,18 @@ bool PendingFileWork::Load()
 bool PendingFileWork::KeepDamagedAside()
 {
     const QByteArray bytes = DiskSteps::ReadRange(file_, 0);
-    QString name = file_ + QStringLiteral(".damaged");
-    for (int n = 2; DiskSteps::SizeOf(name) >= 0 || QFileInfo::exists(name); ++n) {
+    const std::map<int, QString> copies = DamagedCopies(file_);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
         // Kept already by a start that stopped before it could save what it read.
+        const QString& name = it->second;
         if (DiskSteps::SameFile(name, file_)
             || (DiskSteps::SizeOf(name) == bytes.size() && DiskSteps::ReadRange(name, 0) == bytes)) {
             damage_.keptAs = name;
             return true;
         }
-        name = file_ + QStringLiteral(".damaged-%1").arg(n);
     }
+    // Behind the newest copy, so that the numbers tell the order they were kept in.
+    const QString name = DamagedCopyName(file_, copies.empty() ? 1 : copies.rbegin()->first + 1);
     if (!disk_.Link(file_, name)) {
         // A file system without a second name for a file: a copy.
         try {
@@ -83,6 +123,21 @@ bool PendingFileWork::KeepDamagedAside()
     }
     damage_.keptAs = name;
     return true;
+}
+
+void PendingFileWork::RemoveOldDamagedCopies()
+{
+    const std::map<int, QString> copies = DamagedCopies(file_);
+    int left = int(copies.size());
+    for (const auto& [number, name] : copies) {
+        if (left <= KeptDamagedCopies)
+            break;
+        // The copy just kept stays whatever its number.
+        if (name != damage_.keptAs && disk_.Remove(name)) {
+            damage_.removed << name;
+            --left;
+        }
+    }
 }
 
 bool PendingFileWork::Saved()

@@ -96,7 +96,14 @@ public:
         QString keptAs;      // where the damaged file is kept; empty: not yet (Save tries again)
         int itemsRead = 0;   // the pieces of work read from it
         bool connectionRead = false;
+        QStringList removed; // older copies of damaged files removed, oldest first
     };
+    // Damaged files kept aside: every one gets the next number
+    // (<file>.damaged, <file>.damaged-2, ...), and when one is kept as a
+    // load finds it, only the newest KeptDamagedCopies stay. Three tell a
+    // damage that keeps coming back from one that came once, and a file
+    // torn at every stop no longer fills the folder.
+    static constexpr int KeptDamagedCopies = 3;
     const Damage& LoadDamage() const { return damage_; }
     // Writes the work to its file when it changed. False (and Error) when
     // it could not. After a failure it is tried again as a failed item is
@@ -164,6 +171,9 @@ private:
     // Keeps the damaged file's bytes under a name of their own
     // (Damage.keptAs), the file left in place; false when it could not.
     bool KeepDamagedAside();
+    // Removes the copies older than the newest KeptDamagedCopies (never
+    // Damage.keptAs), noting them in Damage.removed.
+    void RemoveOldDamagedCopies();
     // The file holds the work as it stands here.
     bool Saved();
     void Prepare(FileWorkItem& item);

@@ -279,6 +279,12 @@ void TTxChannelDriver::SettleRecoveredWork()
                                                                      "на месте, пока она не будет сохранена")
                                                     : QStringLiteral("его копия сохранена как %1").arg(damage.keptAs),
                             RecoveredWork(loaded->read, loaded->cut, damage)));
+    if (!damage.removed.isEmpty())
+        LogQuietly(QStringLiteral("Канал %1: [Старые копии поврежденного файла работы канала удалены, "
+                                  "хранятся %2 последние: %3]")
+                       .arg(Channel)
+                       .arg(PendingFileWork::KeptDamagedCopies)
+                       .arg(damage.removed.join(QStringLiteral(", "))));
     if (!loaded->found)
         return;
     const ConnectionInProgress& cut = loaded->cut;

@@ -62,9 +62,15 @@ FileWorkItem ItemFromJson(const QJsonObject& o)
     return i;
 }
 
-bool Valid(const FileWorkItem& i)
+// The item of O taken into Out; false, and nothing taken, when it has no
+// known kind or no file: damage, whichever form of the file holds it.
+bool TakeItem(const QJsonObject& o, WorkFileContent& out)
 {
-    return i.kind >= FileWorkItem::Kind::Append && i.kind <= FileWorkItem::Kind::Setting && !i.path.isEmpty();
+    FileWorkItem i = ItemFromJson(o);
+    if (i.kind < FileWorkItem::Kind::Append || i.kind > FileWorkItem::Kind::Setting || i.path.isEmpty())
+        return false;
+    out.items.push_back(std::move(i));
+    return true;
 }
 
 QJsonObject ToJson(const ConnectionInProgress& c)
@@ -164,10 +170,7 @@ void ReadCheckedLines(const QList<QByteArray>& lines, WorkFileContent& out)
             out.connection = ConnectionFromJson(o[u"connection"].toObject());
             out.connectionRead = true;
         } else if (o.contains(u"item")) {
-            FileWorkItem item = ItemFromJson(o[u"item"].toObject());
-            if (Valid(item))
-                out.items.push_back(std::move(item));
-            else
+            if (!TakeItem(o[u"item"].toObject(), out))
                 whole = false;
         } else if (o.contains(u"end")) {
             ended = o[u"end"].toInt(-1) == c->number - 1;
@@ -195,7 +198,8 @@ void ReadEarlierLines(const QList<QByteArray>& lines, WorkFileContent& out)
         const QJsonObject& o = *object;
         if (o.contains(u"items")) {
             for (const QJsonValue& v : o[u"items"].toArray())
-                out.items.push_back(ItemFromJson(v.toObject()));
+                if (!TakeItem(v.toObject(), out))
+                    whole = false;
             out.connection = ConnectionFromJson(o[u"connection"].toObject());
             out.connectionRead = true;
             count = int(out.items.size());
@@ -204,12 +208,10 @@ void ReadEarlierLines(const QList<QByteArray>& lines, WorkFileContent& out)
             out.connection = ConnectionFromJson(o[u"connection"].toObject());
             out.connectionRead = true;
         } else if (o.contains(u"item")) {
-            FileWorkItem item = ItemFromJson(o[u"item"].toObject());
-            if (!Valid(item)) {
+            if (!TakeItem(o[u"item"].toObject(), out)) {
                 whole = false;
                 continue;
             }
-            out.items.push_back(std::move(item));
             ++count;
         } else if (o.contains(u"end")) {
             ended = true;

@@ -14,7 +14,8 @@
 // short lacks its last count. A line that fails its check is left out and
 // a line is never taken twice; the rest is read. Files of earlier versions
 // (JSON lines ending in a count of the items, or the whole work as one JSON
-// object) are read as well, without those checks.
+// object) are read as well, without those checks. In every form an item of
+// no known kind (or without its file) is damage: left out, the file not whole.
 //
 // A save may be appended to the saves before it, each beginning again with
 // its line 1 and ending with its own count. The last whole save is the

@@ -266,9 +266,13 @@ TEST_F(ProtocolStoreTest, AFileThatCanNeitherBeOpenedNorCreatedLeavesTheSetAsItW
 
     store.CreateDefault();
     TProtocolSet* before = store.Set();
+    // A set made anew may stand where the freed one stood: its contents tell.
+    before->Channels[0].AnswerBack.setText("KEPT AS IT WAS");
     box.shown.clear();
     store.Load();
     EXPECT_EQ(store.Set(), before);
+    ASSERT_NE(store.Set(), nullptr);
+    EXPECT_EQ(store.Set()->Channels[0].AnswerBack.text(), "KEPT AS IT WAS");
     EXPECT_EQ(box.shown.size(), 1);
 
     box.shown.clear();

@@ -739,10 +739,11 @@ TEST_F(MainWindowTest, ExitAsksEachEditorAndItsCancelKeepsTheProgramRunning)
     PutChannelOnLine(1);
     Start();
     form->CreateTelegram(1);
-    TEditForm* editor = OpenEditor(form->MdiArea());
-    ASSERT_NE(editor, nullptr);
+    // Watched for their end: a scanner or editor made anew may stand where the freed one stood.
+    QPointer<TEditForm> editor = OpenEditor(form->MdiArea());
+    ASSERT_FALSE(editor.isNull());
     editor->Memo1()->appendPlainText(QStringLiteral("СРОЧНО ТЕКСТ"));
-    TTxScanner* scanner = form->ScannerObject();
+    QPointer<TTxScanner> scanner = form->ScannerObject();
     const QString question = QStringLiteral("Сохранить изменения в '%1'?").arg(editor->windowTitle());
 
     box.shown.clear();
@@ -751,8 +752,10 @@ TEST_F(MainWindowTest, ExitAsksEachEditorAndItsCancelKeepsTheProgramRunning)
     EXPECT_EQ(box.texts(), (QStringList{ConfirmText, question}));
     EXPECT_FALSE(form->Closing());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ScannerObject(), scanner);
-    EXPECT_EQ(OpenEditor(form->MdiArea()), editor);
+    EXPECT_FALSE(scanner.isNull()) << "the channels were stopped";
+    EXPECT_EQ(form->ScannerObject(), scanner.data());
+    EXPECT_FALSE(editor.isNull()) << "the editor was closed";
+    EXPECT_EQ(OpenEditor(form->MdiArea()), editor.data());
     EXPECT_TRUE(form->ExitAction()->isEnabled());
 
     box.shown.clear();
@@ -1153,11 +1156,12 @@ TEST_F(MainWindowTest, ARestartWhileTheDiskIsBehindGivesNoNumberTwice)
             });
         });
         c.restart(*form, answerBacks);
+        // The old scanner's end tells the restart; the new driver may well
+        // stand where the freed one stood, so its address tells nothing.
         ASSERT_TRUE(releaser.joinable()) << "the channels were not restarted";
         releaser.join();
         TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
         ASSERT_NE(after, nullptr);
-        ASSERT_NE(after, before);
         QString next;
         after->NextCounter(0, next);
         const std::int32_t nextFile = [&] {

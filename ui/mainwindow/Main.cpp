@@ -14,6 +14,7 @@
 #include "platform/WavePlayer.h"
 #include "protocols/DriverModes.h"
 #include "protocols/TxProtoc.h"
+#include "platform/serial/SerialPortMap.h"
 #include "serial/CommPort.h"
 #include "support/FileError.h"
 #include "support/Tunes.h"
@@ -104,6 +105,11 @@ void TMainForm::FormCreate()
     LogOff = false;
     log_ = std::make_unique<TLogFile>(folder, *env_.Time);
     LogFile = log_.get();
+    // The start's own line comes first: the boxes of the start follow it.
+    if (FirstTick) {
+        FirstTick = false;
+        LogStart();
+    }
     Scanner = nullptr;
 
     mdi_ = new QMdiArea(this);
@@ -236,6 +242,7 @@ void TMainForm::RestartChannels()
     scanner_->Start(Protocol_->Set());
     if (scanner_->ActiveChannels == 0)
         NoActiveChannels_ = 1;
+    SaySimulatedLines();
 
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* w = qobject_cast<TTxChannelWindow*>(sub->widget());
@@ -501,16 +508,35 @@ void TMainForm::Log(const QString& line) const
     WriteLogLine(line);
 }
 
+void TMainForm::LogStart() const
+{
+    QString description, extra, system;
+    GetCpuDescription(description, extra);
+    Log(QStringLiteral("### Программа запускается(PV=%1) %2 %3").arg(ProgramVersion, description, extra));
+    GetWindowsVersionText(system);
+    Log(system);
+}
+
+void TMainForm::SaySimulatedLines() const
+{
+    for (int c = 1; c <= kChannelCount; ++c) {
+        if (!ChannelActive(c))
+            continue;
+        const QString target = serial::SerialPortMap::resolve(QStringLiteral("\\\\.\\COM%1").arg(c));
+        if (!target.startsWith(QLatin1String("sim:")))
+            continue;
+        const QString line =
+            QStringLiteral("Канал %1 работает на имитаторе телексной сети (%2), а не на настоящей линии").arg(c).arg(target);
+        Log(line);
+        if (env_.Console)
+            env_.Console(line);
+        else
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+}
+
 void TMainForm::AppIdle()
 {
-    if (FirstTick) {
-        FirstTick = false;
-        QString description, extra, system;
-        GetCpuDescription(description, extra);
-        Log(QStringLiteral("### Программа запускается(PV=%1) %2 %3").arg(ProgramVersion, description, extra));
-        GetWindowsVersionText(system);
-        Log(system);
-    }
     if (NoActiveChannels_ == 1) {
         NoActiveChannels_ = 0;
         const QString text = QStringLiteral("Нет активных каналов!");

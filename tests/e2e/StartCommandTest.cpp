@@ -27,6 +27,28 @@ namespace {
 
 const QString DemoScenario = QStringLiteral("sim:" KORVANE_DEMO_SCENARIO);
 
+// The cases of every table print as their names.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The daily log's lines, without their times.
+QStringList logLines(const QString& folder)
+{
+    QStringList lines;
+    const QDir dir(folder + QStringLiteral("/LOG"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& line : codepage::fromCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                lines << line.section(QStringLiteral("  "), 1);
+    }
+    return lines;
+}
+
 // The start script's starts, the program file standing in for the program
 // when a test only looks at what the script hands it.
 class StartCommand : public korvane::test::StartRig {
@@ -97,11 +119,6 @@ struct FolderCase {
     bool telegrams;   // the demonstration's two telegrams are queued
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class StartCommandFolder : public StartCommand, public ::testing::WithParamInterface<FolderCase> {};
 
 // The demonstration's folder runs channel 1 on its simulated network with its
@@ -151,17 +168,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"OperatorsOwnOnANamedPort", true, "/dev/ttyUSB3", "/dev/ttyUSB3", false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
+// The program says which channel runs on a simulated network, on the
+// console and in the daily log: channel 1 of the demonstration's folder;
+// not the channels switched off, whatever their ports lead to.
+TEST_F(StartCommand, TheProgramSaysWhichChannelRunsOnASimulatedNetwork)
+{
+    layOutBuild();
+    ASSERT_FALSE(HasFatalFailure());
+    auto start = startScript(true, [](QProcessEnvironment& env) { env.remove(QStringLiteral("KORVANE_COM1")); });
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stop(start.get(), [](QProcess* p) { kill9(*p); });
+    const QString line = QStringLiteral("Канал 1 работает на имитаторе телексной сети (%1), а не на настоящей линии")
+                             .arg(DemoScenario);
+    QString console;
+    const QDeadlineTimer deadline(60000);
+    while (!console.contains(line) && !deadline.hasExpired() && start->state() != QProcess::NotRunning) {
+        start->waitForFinished(100);
+        console += QString::fromUtf8(start->readAllStandardError());
+    }
+    EXPECT_TRUE(console.contains(line)) << console.toStdString();
+    EXPECT_EQ(console.count(QStringLiteral("имитаторе")), 1) << console.toStdString();
+    EXPECT_TRUE(logLines(programFolder()).contains(line)) << logLines(programFolder()).join(u'\n').toStdString();
+}
+
 // ---- A relative program folder ----
 
 struct CommandCase {
     const char* name;
     const char* script; // in scripts/
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class StartCommandRelativeFolder : public StartCommand, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -241,11 +275,6 @@ struct DisplayCase {
     bool handOver; // a program already runs: this start hands over to it
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class StartOnADeadDisplay : public StartCommand, public ::testing::WithParamInterface<DisplayCase> {};
 
 // A DISPLAY left from another session: the start runs without windows and
@@ -290,20 +319,6 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartOnADeadDisplay,
                          [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 // ---- A box of the start: a port that does not open ----
-
-// The daily log's lines, without their times.
-QStringList logLines(const QString& folder)
-{
-    QStringList lines;
-    const QDir dir(folder + QStringLiteral("/LOG"));
-    for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            for (const QString& line : codepage::fromCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                lines << line.section(QStringLiteral("  "), 1);
-    }
-    return lines;
-}
 
 // The first line that begins with Start; -1 when none does.
 qsizetype lineStarting(const QStringList& lines, const QString& start)
@@ -369,6 +384,8 @@ TEST_F(StartWithAPortMissing, WithoutADisplayTheStartGoesOnAsAfterOk)
     }
     ASSERT_TRUE(console.contains(after)) << "the start waits at its first box: " << console.toStdString();
     EXPECT_TRUE(console.contains(portLine())) << console.toStdString();
+    // A channel on a device that did not open runs on nothing simulated.
+    EXPECT_FALSE(console.contains(QStringLiteral("имитаторе"))) << console.toStdString();
     EXPECT_TRUE(waitUntilFirst(*start));
     EXPECT_TRUE(waitForLogLine(*start, after, 30));
     expectTheStartLineFirst();

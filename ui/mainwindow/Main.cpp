@@ -14,7 +14,6 @@
 #include "platform/WavePlayer.h"
 #include "protocols/DriverModes.h"
 #include "protocols/TxProtoc.h"
-#include "platform/serial/SerialPortMap.h"
 #include "serial/CommPort.h"
 #include "support/FileError.h"
 #include "support/Tunes.h"
@@ -242,7 +241,6 @@ void TMainForm::RestartChannels()
     scanner_->Start(Protocol_->Set());
     if (scanner_->ActiveChannels == 0)
         NoActiveChannels_ = 1;
-    SaySimulatedLines();
 
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* w = qobject_cast<TTxChannelWindow*>(sub->widget());
@@ -515,24 +513,6 @@ void TMainForm::LogStart() const
     Log(QStringLiteral("### Программа запускается(PV=%1) %2 %3").arg(ProgramVersion, description, extra));
     GetWindowsVersionText(system);
     Log(system);
-}
-
-void TMainForm::SaySimulatedLines() const
-{
-    for (int c = 1; c <= kChannelCount; ++c) {
-        if (!ChannelActive(c))
-            continue;
-        const QString target = serial::SerialPortMap::resolve(QStringLiteral("\\\\.\\COM%1").arg(c));
-        if (!target.startsWith(QLatin1String("sim:")))
-            continue;
-        const QString line =
-            QStringLiteral("Канал %1 работает на имитаторе телексной сети (%2), а не на настоящей линии").arg(c).arg(target);
-        Log(line);
-        if (env_.Console)
-            env_.Console(line);
-        else
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    }
 }
 
 void TMainForm::AppIdle()

@@ -235,9 +235,6 @@ private:
     void Log(const QString& line) const;
     // The start's lines: the program, its processor and its system.
     void LogStart() const;
-    // Each active channel whose port leads to a simulated network says so,
-    // on the console and in the log: its calls reach no real line.
-    void SaySimulatedLines() const;
     void ChildActivated(QMdiSubWindow* window);
     void MergeChildMenus(QWidget* child);
     void UpdateLineActions();

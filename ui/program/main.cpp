@@ -12,6 +12,7 @@
 #include "ui/program/ExitSignals.h"
 #include "ui/program/Program.h"
 #include "ui/toolkit/QtMessageBox.h"
+#include "ui/program/SimulatedChannels.h"
 #include "ui/program/SingleInstance.h"
 #include "ui/program/ToolkitTranslations.h"
 
@@ -105,6 +106,11 @@ int main(int argc, char** argv)
     env.Tunes = &tunes;
     TProgram program(env);
     TMainForm& mainForm = program.MainForm();
+    // A channel on a simulated network says so: its calls reach no real line.
+    for (const QString& line : SimulatedChannelLines([&mainForm](int c) { return mainForm.ChannelActive(c); })) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        WriteLogLine(line);
+    }
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &mainForm, [&mainForm] {
         mainForm.WMRestoreApp();
         mainForm.raise();

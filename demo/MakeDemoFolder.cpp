@@ -1,15 +1,16 @@
 // Lays out a program folder for a run without hardware:
 //
-//   korvane2-demo-folder <folder> [<channels>]
+//   korvane2-demo-folder [--no-telegrams] <folder> [<channels>]
 //
 // KORVANE2.PRO with channels 1..<channels> (default 1) on the simple line
 // adapter, KORVANE2.INI with the driver modes (message boxes close by
 // themselves after 5 s, the channel log on), DC2.PRO with the built-in
 // bad-calls tables, KorvaneDB/ABONENTS.DB with a few subscribers and, in
 // channel 1's outgoing folder, a telegram to station 2345 and one to the busy
-// station 4567. The country table and the program itself are copied in by
-// the start script. Which line each channel runs on is the environment's
-// business (KORVANE_COM<n>).
+// station 4567. With --no-telegrams (an operator's own folder, whose channels
+// may run on a real line) no telegram is queued. The country table and the
+// program itself are copied in by the start script. Which line each channel
+// runs on is the environment's business (KORVANE_COM<n>).
 
 #include "directories/DirectoryStatements.h"
 #include "directories/TxDataM.h"
@@ -137,9 +138,10 @@ bool WriteTelegrams(const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool telegrams = !args.removeOne(QStringLiteral("--no-telegrams"));
     if (args.size() < 2 || args.size() > 3) {
-        std::fputs("usage: korvane2-demo-folder <folder> [<channels 1..8>]\n", stderr);
+        std::fputs("usage: korvane2-demo-folder [--no-telegrams] <folder> [<channels 1..8>]\n", stderr);
         return 2;
     }
     const int channels = args.size() == 3 ? args.at(2).toInt() : 1;
@@ -156,7 +158,7 @@ int main(int argc, char** argv)
 
     ConsoleBox box;
     const bool ok = WriteTables(folder) && WriteIni(folder) && WriteProtocols(folder, channels, box)
-                    && WriteSubscribers(folder, box) && WriteTelegrams(folder);
+                    && WriteSubscribers(folder, box) && (!telegrams || WriteTelegrams(folder));
     if (!ok || box.count > 0) {
         std::fputs("korvane2-demo-folder: the folder could not be laid out\n", stderr);
         return 1;

@@ -71,11 +71,13 @@ void TTxChannelDriver::ApplyOptions(const TChannelOptions& r, const TProtocolRec
 void TTxChannelDriver::OpenPort()
 {
     QString failure;
+    QString reason; // the device and what the system said of it
     {
         EngineLock lock(Mutex());
         Port->Open();
         if (!Port->Opened()) {
             failure = QStringLiteral("Не могу открыть COM-порт: %1-й канал").arg(Channel);
+            reason = Port->LastError();
         } else if ((Modes & ChannelMode::ChkAdapter) && !Port->CheckAdapter(AdapterType == 3)) {
             failure = QStringLiteral("АВАРИЯ %1-й канал\rОтсутствует устройство TELEX").arg(Channel);
             Port->Close();
@@ -89,7 +91,7 @@ void TTxChannelDriver::OpenPort()
     }
     // The box waits for the operator: never with the engine lock held.
     if (!failure.isEmpty())
-        showErrorBox(*env_.Box, failure);
+        showErrorBox(*env_.Box, failure, reason);
 }
 
 void TTxChannelDriver::ClosePort()

@@ -19,6 +19,18 @@ public:
     virtual MessageResult show(const QString& text, const QString& caption,
                                MessageIcon icon = MessageIcon::Error,
                                MessageButtons buttons = MessageButtons::Ok) = 0;
+
+    // As show(), for a failure the system gave its reason for (a device and
+    // its error: "/dev/ttyUSB0: No such file or directory"). The box shows
+    // Text alone; where its words are written down as well (the daily log,
+    // a console) the reason follows them.
+    virtual MessageResult showFailure(const QString& text, const QString& reason, const QString& caption,
+                                      MessageIcon icon = MessageIcon::Error,
+                                      MessageButtons buttons = MessageButtons::Ok)
+    {
+        (void)reason;
+        return show(text, caption, icon, buttons);
+    }
 };
 
 } // namespace korvane

@@ -7,15 +7,25 @@
 #
 #   KORVANE_JOBS=<n>          parallel jobs of the build (default: every core)
 #   KORVANE_COM<n>=<target>   what COMn leads to: a device path (/dev/ttyUSB0),
-#                             or sim:<scenario>; COM1 defaults to the demo's
+#                             or sim:<scenario>; default /dev/ttyS<n-1>, and
+#                             in the demonstration's folder COM1 the demo's
 #                             simulated network (demo/demo.scenario)
-#   KORVANE_PROGRAM_DIR=<dir> the program folder (default build/release/program,
-#                             laid out afresh on every start); a folder given
-#                             here is laid out only when it has no KORVANE2.PRO
+#   KORVANE_PROGRAM_DIR=<dir> the operator's own program folder (default: the
+#                             demonstration's, build/release/program, laid
+#                             out afresh on every start); laid out, without
+#                             the demonstration's telegrams, only when it has
+#                             no KORVANE2.PRO; a relative one is taken from
+#                             the folder the command was typed in
 #
 # While the program already runs, no folder is touched: the running program
 # brings its window forward (scripts/start.sh).
 set -euo pipefail
+# The folder is named from where the command was typed, before the build
+# moves to the checkout.
+if [[ -n "${KORVANE_PROGRAM_DIR:-}" ]]; then
+    KORVANE_PROGRAM_DIR="$(realpath -m -- "$KORVANE_PROGRAM_DIR")"
+    export KORVANE_PROGRAM_DIR
+fi
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh

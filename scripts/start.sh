@@ -4,11 +4,16 @@
 #
 #   bash scripts/start.sh <build folder> [program arguments...]
 #
-# The folder is <build folder>/program, laid out afresh on every start, or
-# KORVANE_PROGRAM_DIR, laid out only when it has no KORVANE2.PRO. While the
-# program already runs for this user, or another start is laying its folder
-# out, no file is touched: the running program is asked to bring its window
-# forward, and this start ends.
+# The folder is <build folder>/program, the demonstration's, laid out afresh
+# on every start with its two queued telegrams, channel 1 on the
+# demonstration's simulated network unless KORVANE_COM1 says otherwise. Or it
+# is the operator's own, KORVANE_PROGRAM_DIR (a relative one taken from the
+# folder the command was typed in), laid out only when it has no
+# KORVANE2.PRO, without telegrams, its channels on the ports that
+# KORVANE_COM<n> name or else on the program's own (/dev/ttyS<n-1>). While
+# the program already runs for this user, or another start is laying its
+# folder out, no file is touched: the running program is asked to bring its
+# window forward, and this start ends.
 set -euo pipefail
 BUILD="$(realpath "$1")"
 shift
@@ -84,23 +89,28 @@ if [[ "$running" == 1 ]]; then
 fi
 unset KORVANE_HAND_OVER
 
+LAYOUT=""
 if [[ -n "${KORVANE_PROGRAM_DIR:-}" ]]; then
-    FOLDER="$(realpath -m "$KORVANE_PROGRAM_DIR")"
-    [[ -e "$FOLDER/KORVANE2.PRO" ]] || LAYOUT=1
+    FOLDER="$(realpath -m -- "$KORVANE_PROGRAM_DIR")"
+    # The operator's own folder: the demonstration's settings, none of its
+    # telegrams (on a real line they would go to whoever has those numbers).
+    [[ -e "$FOLDER/KORVANE2.PRO" ]] || LAYOUT=operator
 else
     FOLDER="$BUILD/program"
     rm -rf "$FOLDER"
-    LAYOUT=1
+    LAYOUT=demonstration
+    # The demonstration's station and exchange: its folder alone runs on them.
+    export KORVANE_COM1="${KORVANE_COM1:-sim:$ROOT/demo/demo.scenario}"
 fi
 mkdir -p "$FOLDER/KorvaneDB"
 # The program finds its folder from where its file lies.
 cp "$BUILD/ui/korvane2" "$FOLDER/korvane2"
 [[ -e "$FOLDER/KorvaneDB/COUNTRY.DB" ]] || cp "$BUILD/directories/tools/COUNTRY.DB" "$FOLDER/KorvaneDB/COUNTRY.DB"
-if [[ "${LAYOUT:-0}" == 1 ]]; then
-    "$BUILD/demo/korvane2-demo-folder" "$FOLDER"
-fi
+case "$LAYOUT" in
+    demonstration) "$BUILD/demo/korvane2-demo-folder" "$FOLDER" ;;
+    operator) "$BUILD/demo/korvane2-demo-folder" --no-telegrams "$FOLDER" ;;
+esac
 
-export KORVANE_COM1="${KORVANE_COM1:-sim:$ROOT/demo/demo.scenario}"
 echo "Program folder: $FOLDER (log: LOG/, telegrams: drive_c/MAIL2/)"
 cd "$FOLDER"
 exec "$FOLDER/korvane2" "$@"

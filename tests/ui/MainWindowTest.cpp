@@ -294,6 +294,24 @@ TEST_F(MainWindowTest, StartWithEveryAdapterOffSaysSoOnceAtTheFirstIdleMoment)
     EXPECT_EQ(box.texts(), (QStringList{NoChannels, NoChannels}));
 }
 
+// The start's own line comes first in the daily log: a box of the start (a
+// port that does not open) finds it there already, and its words follow it.
+TEST_F(MainWindowTest, TheStartLineComesBeforeTheStartsBoxes)
+{
+    PutChannelOnLine(1);
+    qputenv("KORVANE_COM1", "sim:mainwin-nowhere1");
+    QString logWhileShown;
+    box.whileShown = [&](const FakeMessageBox::Shown&) {
+        if (logWhileShown.isEmpty())
+            logWhileShown = LogText();
+    };
+    Start();
+    ASSERT_FALSE(box.shown.isEmpty());
+    EXPECT_EQ(box.shown.first().text, QStringLiteral("Не могу открыть COM-порт: 1-й канал"));
+    EXPECT_TRUE(logWhileShown.section(QStringLiteral("\r\n"), 0, 0).contains(QStringLiteral("### Программа запускается(PV=2.1)")))
+        << logWhileShown.toStdString();
+}
+
 TEST_F(MainWindowTest, StartWithASimulatedChannelOpensItsWindowAndMenus)
 {
     PutChannelOnLine(1);

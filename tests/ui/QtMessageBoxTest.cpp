@@ -47,7 +47,8 @@ MessageResult showAndAnswer(QtMessageBox& boxes, const QString& text, const QStr
 MessageResult showAndAnswer(const QString& text, const QString& caption, MessageIcon icon,
                             MessageButtons buttons, std::function<void(QMessageBox*)> handle)
 {
-    QtMessageBox boxes;
+    // A box on a screen: one that nobody sees, with OK alone, would not stand.
+    QtMessageBox boxes(nullptr, UnseenBoxEcho(false));
     return showAndAnswer(boxes, text, caption, icon, buttons, std::move(handle));
 }
 
@@ -290,7 +291,16 @@ struct UnseenCase {
     const char* caption;
     const char* text;
     const char* line;
+    const char* reason = ""; // what the system said of the failure
 };
+
+// The console's line of a box that waits without a display.
+QString WaitingLine()
+{
+    return QStringLiteral("Программа ждет ответа, а без дисплея ответить нельзя: завершите ее клавишами Ctrl+C или "
+                          "командой kill %1.")
+        .arg(QCoreApplication::applicationPid());
+}
 
 void PrintTo(const UnseenCase& c, std::ostream* os)
 {
@@ -299,8 +309,9 @@ void PrintTo(const UnseenCase& c, std::ostream* os)
 
 class UnseenBoxTest : public ::testing::TestWithParam<UnseenCase> {};
 
-// With no display, a box's words reach the console and the log before the
-// box waits: while it stands, both already say it.
+// With no display, a box with a choice says its words on the console and in
+// the log before it waits, and the console that it waits and how the
+// program is ended: while it stands, both already say it.
 TEST_P(UnseenBoxTest, WithoutADisplayTheBoxSaysItOnTheConsoleAndInTheLog)
 {
     const UnseenCase& c = GetParam();
@@ -317,24 +328,75 @@ TEST_P(UnseenBoxTest, WithoutADisplayTheBoxSaysItOnTheConsoleAndInTheLog)
                       box->button(c.answer)->click();
                   });
     const QString line = QString::fromUtf8(c.line);
-    EXPECT_EQ(consoleWhileShown, line + QLatin1Char('\n'));
+    EXPECT_EQ(consoleWhileShown, line + QLatin1Char('\n') + WaitingLine() + QLatin1Char('\n'));
     EXPECT_EQ(logWhileShown, QStringList{line});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, UnseenBoxTest,
     ::testing::Values(
-        UnseenCase{"Error", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Канал 1",
-                   "Не могу открыть порт\r/dev/ttyUSB0", "Ошибка «Канал 1»: Не могу открыть порт / /dev/ttyUSB0"},
         UnseenCase{"Warning", MessageIcon::Warning, MessageButtons::OkCancel, QMessageBox::Cancel, "Внимание",
                    "Таблица абонентов не открыта.\r\nКаналы ждут.",
                    "Предупреждение «Внимание»: Таблица абонентов не открыта. / Каналы ждут."},
         UnseenCase{"Question", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::No, "Подтверждение",
-                   "Выйти из программы?", "Вопрос «Подтверждение»: Выйти из программы?"},
+                   "Выйти из программы?", "Вопрос «Подтверждение»: Выйти из программы?"}),
+    [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
+
+class UnseenOkBoxTest : public ::testing::TestWithParam<UnseenCase> {};
+
+// With no display, a box whose only answer is OK waits for nobody: its words
+// go to the console and the log, and the caller goes on as after OK. So does
+// a box that would close by itself, but has no delay to do it after.
+TEST_P(UnseenOkBoxTest, WithoutADisplayTheBoxIsAnsweredOkAtOnce)
+{
+    const UnseenCase& c = GetParam();
+    for (const bool selfClosing : {false, true}) {
+        SCOPED_TRACE(selfClosing ? "self-closing" : "plain");
+        OpenLog log;
+        Console console;
+        const UnseenBoxEcho echo(UnseenBoxEcho::NoDisplay(QStringLiteral("offscreen"), {}, {}), console.File());
+        int closed = 0;
+        QtMessageBox boxes = selfClosing ? QtMessageBox(nullptr, {[] { return 0; }, {}, [&closed] { ++closed; }}, echo)
+                                         : QtMessageBox(nullptr, echo);
+        // A box that did stand would be answered, and noted.
+        int stood = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    ++stood;
+                    box->button(c.answer)->click();
+                }
+        });
+        poll.start();
+        const MessageResult answer = boxes.showFailure(QString::fromUtf8(c.text), QString::fromUtf8(c.reason),
+                                                       QString::fromUtf8(c.caption), c.icon, c.buttons);
+        EXPECT_EQ(answer, MessageResult::Ok);
+        EXPECT_EQ(stood, 0);
+        EXPECT_EQ(closed, selfClosing ? 1 : 0);
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(console.Text(), line + QLatin1Char('\n'));
+        EXPECT_EQ(log.Lines(), QStringList{line});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnseenOkBoxTest,
+    ::testing::Values(
+        UnseenCase{"Error", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Канал 1",
+                   "Не могу открыть порт\r/dev/ttyUSB0", "Ошибка «Канал 1»: Не могу открыть порт / /dev/ttyUSB0"},
         UnseenCase{"CaptionedWithTheKind", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Ошибка",
                    "Не могу открыть COM-порт: 1-й канал", "Ошибка: Не могу открыть COM-порт: 1-й канал"},
         UnseenCase{"Uncaptioned", MessageIcon::Information, MessageButtons::Ok, QMessageBox::Ok, "",
-                   "Готово\n", "Сообщение: Готово"}),
+                   "Готово\n", "Сообщение: Готово"},
+        UnseenCase{"LinesEndingInBlanks", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Ошибка",
+                   "Ошибка чтения из файла режимов \r/opt/korvane/DC2.PRO ",
+                   "Ошибка: Ошибка чтения из файла режимов / /opt/korvane/DC2.PRO"},
+        UnseenCase{"WithTheSystemsReason", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Ok, "Ошибка",
+                   "Не могу открыть COM-порт: 1-й канал",
+                   "Ошибка: Не могу открыть COM-порт: 1-й канал (/dev/ttyUSB0: No such file or directory)",
+                   "/dev/ttyUSB0: No such file or directory"}),
     [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
 
 // With a display the box alone says it: nothing on the console, nothing in
@@ -350,6 +412,37 @@ TEST(UnseenBoxEchoTest, WithADisplayOnlyTheBoxSaysIt)
                       [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(console.Text(), QString());
     EXPECT_EQ(log.Lines(), QStringList());
+}
+
+// While the program starts, a box's words go into the log with a display as
+// well (the box stands on the screen, the console stays quiet); once it
+// runs, the box alone says it.
+TEST(UnseenBoxEchoTest, WithADisplayTheStartsBoxesGoToTheLogToo)
+{
+    OpenLog log;
+    Console console;
+    QtMessageBox boxes(nullptr, UnseenBoxEcho(UnseenBoxEcho::NoDisplay(QStringLiteral("xcb"), QStringLiteral(":0"), {}),
+                                              console.File()));
+    const auto answer = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
+    boxes.SetStarting(true);
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                answer(box);
+    });
+    poll.start();
+    boxes.showFailure(QStringLiteral("Не могу открыть COM-порт: 1-й канал"),
+                      QStringLiteral("/dev/ttyUSB0: No such file or directory"), QStringLiteral("Ошибка"),
+                      MessageIcon::Error, MessageButtons::Ok);
+    poll.stop();
+    boxes.SetStarting(false);
+    showAndAnswer(boxes, QStringLiteral("Нет активных каналов!"), QStringLiteral("Ошибка"), MessageIcon::Error,
+                  MessageButtons::Ok, answer);
+    EXPECT_EQ(console.Text(), QString());
+    EXPECT_EQ(log.Lines(), QStringList{QStringLiteral(
+                               "Ошибка: Не могу открыть COM-порт: 1-й канал (/dev/ttyUSB0: No such file or directory)")});
 }
 
 } // namespace

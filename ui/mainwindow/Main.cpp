@@ -104,6 +104,11 @@ void TMainForm::FormCreate()
     LogOff = false;
     log_ = std::make_unique<TLogFile>(folder, *env_.Time);
     LogFile = log_.get();
+    // The start's own line comes first: the boxes of the start follow it.
+    if (FirstTick) {
+        FirstTick = false;
+        LogStart();
+    }
     Scanner = nullptr;
 
     mdi_ = new QMdiArea(this);
@@ -501,16 +506,17 @@ void TMainForm::Log(const QString& line) const
     WriteLogLine(line);
 }
 
+void TMainForm::LogStart() const
+{
+    QString description, extra, system;
+    GetCpuDescription(description, extra);
+    Log(QStringLiteral("### Программа запускается(PV=%1) %2 %3").arg(ProgramVersion, description, extra));
+    GetWindowsVersionText(system);
+    Log(system);
+}
+
 void TMainForm::AppIdle()
 {
-    if (FirstTick) {
-        FirstTick = false;
-        QString description, extra, system;
-        GetCpuDescription(description, extra);
-        Log(QStringLiteral("### Программа запускается(PV=%1) %2 %3").arg(ProgramVersion, description, extra));
-        GetWindowsVersionText(system);
-        Log(system);
-    }
     if (NoActiveChannels_ == 1) {
         NoActiveChannels_ = 0;
         const QString text = QStringLiteral("Нет активных каналов!");

@@ -233,6 +233,8 @@ private:
     DiskThread* Disk() const { return env_.Disk ? env_.Disk : disk_.get(); }
     void ScheduleIdle();
     void Log(const QString& line) const;
+    // The start's lines: the program, its processor and its system.
+    void LogStart() const;
     void ChildActivated(QMdiSubWindow* window);
     void MergeChildMenus(QWidget* child);
     void UpdateLineActions();

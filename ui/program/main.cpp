@@ -8,10 +8,12 @@
 #include "platform/ToneSystemBeep.h"
 #include "support/LogFile.h"
 #include "support/Tunes.h"
+#include "ui/program/DisplayFallback.h"
 #include "ui/program/ExitSignals.h"
 #include "ui/program/ProgramLanguage.h"
 #include "ui/program/Program.h"
 #include "ui/toolkit/QtMessageBox.h"
+#include "ui/program/SimulatedChannels.h"
 #include "ui/program/SingleInstance.h"
 #include "ui/program/ToolkitTranslations.h"
 
@@ -52,7 +54,12 @@ bool BecomeFirstOrHandOver(SingleInstance& instance)
 
 int main(int argc, char** argv)
 {
+    // A display named but not answering runs the program without windows:
+    // the toolkit alone would end it at once, a hand-over start too.
+    const DisplayFallback displays(argc, argv);
     QApplication app(argc, argv);
+    if (const QString line = displays.NoWindowsLine(QGuiApplication::platformName()); !line.isEmpty())
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
 
     SingleInstance instance(SingleInstance::DefaultKey());
     if (!BecomeFirstOrHandOver(instance))
@@ -68,6 +75,8 @@ int main(int argc, char** argv)
 #endif
 
     QtMessageBox box;
+    // Every box of the start goes into the daily log, display or not.
+    box.SetStarting(true);
     AudioToneOutput tone;
     ToneSystemBeep beep(tone);
     TunePlayer tunes(tone, systemClock());
@@ -98,6 +107,11 @@ int main(int argc, char** argv)
     env.Tunes = &tunes;
     TProgram program(env);
     TMainForm& mainForm = program.MainForm();
+    // A channel on a simulated network says so: its calls reach no real line.
+    for (const QString& line : SimulatedChannelLines([&mainForm](int c) { return mainForm.ChannelActive(c); })) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        WriteLogLine(line);
+    }
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &mainForm, [&mainForm] {
         mainForm.WMRestoreApp();
         mainForm.raise();
@@ -105,6 +119,7 @@ int main(int argc, char** argv)
     });
     QObject::disconnect(atStart);
     startBoxes.stop();
+    box.SetStarting(false);
     QObject::connect(&exitSignals, &ExitSignals::Received, &mainForm,
                      [&mainForm](int signal) { mainForm.ExitOnSignal(ExitSignals::Name(signal)); });
     mainForm.show();

@@ -80,15 +80,31 @@ QtMessageBox::QtMessageBox(QWidget* parent, SelfClosing selfClosing, UnseenBoxEc
 MessageResult QtMessageBox::show(const QString& text, const QString& caption, MessageIcon icon,
                                  MessageButtons buttons)
 {
+    return showFailure(text, QString(), caption, icon, buttons);
+}
+
+MessageResult QtMessageBox::showFailure(const QString& text, const QString& reason, const QString& caption,
+                                        MessageIcon icon, MessageButtons buttons)
+{
+    m_echo.Write(text, caption, icon, reason);
+    const int delay = m_selfClosing.DelaySeconds ? m_selfClosing.DelaySeconds() : 0;
+    if (m_echo.Unseen() && delay <= 0) {
+        // Nobody can answer, and the box would not close by itself: OK
+        // alone is taken as given; a choice waits, and says so.
+        if (buttons == MessageButtons::Ok) {
+            if (m_selfClosing.AfterClose)
+                m_selfClosing.AfterClose();
+            return MessageResult::Ok;
+        }
+        m_echo.WriteWaiting();
+    }
     const ButtonSet set = qtButtons(buttons);
     QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
     QMessageBox box(qtIcon(icon), caption, QString(), set.buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setText(plainLines(text));
     box.setDefaultButton(set.first);
-    m_echo.Write(text, caption, icon);
 
-    const int delay = m_selfClosing.DelaySeconds ? m_selfClosing.DelaySeconds() : 0;
     bool expired = false;
     QTimer closer;
     if (delay > 0) {

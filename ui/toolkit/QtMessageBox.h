@@ -15,7 +15,9 @@ namespace korvane {
 // active one. The text is shown as plain text; a CR or CR LF breaks the line.
 // The first button is the default one (Enter answers with it). Without a
 // display what a box says also goes to the console and the daily log
-// (UnseenBoxEcho), before the box waits.
+// (UnseenBoxEcho). Then a box that would wait for ever (it does not close by
+// itself) waits for nobody when its only answer is OK: it answers OK at once;
+// one with a choice says on the console that it waits.
 class QtMessageBox final : public MessageBox {
 public:
     // A box that closes itself: after DelaySeconds() seconds (when that is
@@ -34,6 +36,12 @@ public:
 
     MessageResult show(const QString& text, const QString& caption, MessageIcon icon,
                        MessageButtons buttons) override;
+    MessageResult showFailure(const QString& text, const QString& reason, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+
+    // While set (the program's start), every box's words go into the daily
+    // log as well, display or not.
+    void SetStarting(bool starting) { m_echo.SetStarting(starting); }
 
 private:
     QPointer<QWidget> m_parent;

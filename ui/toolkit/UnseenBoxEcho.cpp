@@ -3,6 +3,7 @@
 
 #include "support/LogFile.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -23,7 +24,7 @@ UnseenBoxEcho UnseenBoxEcho::ForThisProcess()
 
 UnseenBoxEcho::UnseenBoxEcho(bool noDisplay, std::FILE* console) : noDisplay_(noDisplay), console_(console) {}
 
-QString UnseenBoxEcho::Line(const QString& text, const QString& caption, MessageIcon icon)
+QString UnseenBoxEcho::Line(const QString& text, const QString& caption, MessageIcon icon, const QString& reason)
 {
     QString kind;
     switch (icon) {
@@ -34,8 +35,13 @@ QString UnseenBoxEcho::Line(const QString& text, const QString& caption, Message
     case MessageIcon::None: kind = QStringLiteral("Сообщение"); break;
     }
     static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|\\r|\\n"));
-    QString words = text.trimmed();
-    words.replace(lineBreaks, QStringLiteral(" / "));
+    QStringList lines;
+    for (const QString& line : text.split(lineBreaks))
+        if (const QString words = line.trimmed(); !words.isEmpty())
+            lines << words;
+    QString words = lines.join(QStringLiteral(" / "));
+    if (const QString why = reason.trimmed(); !why.isEmpty())
+        words += QStringLiteral(" (%1)").arg(why);
     // A caption that only repeats the kind ("Ошибка") is said once.
     const QString title = caption.trimmed();
     if (title.isEmpty() || title.compare(kind, Qt::CaseInsensitive) == 0)
@@ -43,16 +49,27 @@ QString UnseenBoxEcho::Line(const QString& text, const QString& caption, Message
     return QStringLiteral("%1 «%2»: %3").arg(kind, title, words);
 }
 
-void UnseenBoxEcho::Write(const QString& text, const QString& caption, MessageIcon icon) const
+void UnseenBoxEcho::Write(const QString& text, const QString& caption, MessageIcon icon, const QString& reason) const
 {
-    if (!noDisplay_)
+    if (!noDisplay_ && !starting_)
         return;
-    const QString line = Line(text, caption, icon);
-    if (console_) {
+    const QString line = Line(text, caption, icon, reason);
+    if (noDisplay_ && console_) {
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), console_);
         std::fflush(console_);
     }
     WriteLogLine(line);
+}
+
+void UnseenBoxEcho::WriteWaiting() const
+{
+    if (!noDisplay_ || !console_)
+        return;
+    const QString line = QStringLiteral("Программа ждет ответа, а без дисплея ответить нельзя: завершите ее "
+                                        "клавишами Ctrl+C или командой kill %1.")
+                             .arg(QCoreApplication::applicationPid());
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), console_);
+    std::fflush(console_);
 }
 
 } // namespace korvane

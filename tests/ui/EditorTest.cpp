@@ -487,6 +487,37 @@ TEST_F(EditorTest, ChangesOnDiskSinceTheLastWriteAreNeverUndoneSilently)
     }
 }
 
+// The channel has sent the editor's telegram to every number and filed it
+// under .TRS: the question says so, so that "Да" sends it again knowingly;
+// "Нет" writes nothing.
+TEST_F(EditorTest, ASaveAfterTheTelegramWasSentAndFiledSaysSoBeforeSendingItAgain)
+{
+    SetText(QStringLiteral("|      #5001/#5002\ntext"));
+    editor->SetFileName(fileName);
+    ASSERT_TRUE(editor->SaveTelegram());
+    const QString trs = QFileInfo(fileName).path() + QStringLiteral("/TEL00012.TRS");
+    const QByteArray filed("|      *5001/*5002\r\nTEXT\r\n");
+    ASSERT_TRUE(korvane::test::WriteFileBytes(trs, QByteArray("|      *7\r\nEARLIER\r\n") + filed));
+    ASSERT_TRUE(QFile::remove(fileName));
+    SetText(QStringLiteral("|      #5001/#5002\nTEXT"));
+
+    const QString question = QStringLiteral("Телеграмма %1 уже передана по всем адресам и перенесена в файл "
+                                            "TEL00012.TRS. Записать ее снова и передать повторно?")
+                                 .arg(fileName);
+    box.shown.clear();
+    box.answers = {MessageResult::No};
+    EXPECT_FALSE(editor->SaveTelegram());
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(box.shown.back().buttons, MessageButtons::YesNo);
+    EXPECT_FALSE(QFile::exists(fileName));
+
+    box.shown.clear();
+    box.answers = {MessageResult::Yes};
+    EXPECT_TRUE(editor->SaveTelegram());
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(FileBytes(), QByteArray("|      #5001/#5002\r\nTEXT\r\n"));
+}
+
 TEST_F(EditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)
 {
     editor->StartTelegram(fileName, 1, QStringLiteral("5"));

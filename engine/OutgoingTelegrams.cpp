@@ -514,7 +514,7 @@ void OutgoingTelegrams::FinishAllDone()
         const QString trs = ChangeFileExt(path, QStringLiteral(".TRS"));
         if (DiskSteps::SameFile(path, trs)) {
             // A rename by link and unlink cut by a crash: one file under both names.
-            finished = disk.Remove(path);
+            finished = TelegramRewrites::Remove(disk, TlgIdentity, path);
             if (finished)
                 Log(QStringLiteral("Файл \"%1\" переименован в \"%2\"").arg(path, trs));
             else

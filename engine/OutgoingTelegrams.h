@@ -16,12 +16,13 @@
 // freely and takes the engine lock only to read the number lists and to
 // hand the current telegram and a chosen destination to the driver
 // (TlgLines, TlgPath, TlgFileName, Number, Address, ExpectedAnswerBack,
-// Events $100), where the line side reads them. The program's rewrites of
-// a telegram (its done marks, its blocked marks) are done where the
-// channel's disk steps run, one at a time and in the order asked for, each
-// from the telegram as it then stands: none undoes another. A mark on its
-// way there counts as written for the scan, and a telegram's end (its
-// rename or deletion) waits until its marks are on disk.
+// Events $100), where the line side reads them. Every rewrite of a
+// telegram (its done marks, its blocked marks, the operator's save) goes
+// through TelegramRewrites, in the one order where the channels' disk
+// steps run, each from the telegram as it then stands: none undoes
+// another. A mark on its way there counts as written for the scan, and a
+// telegram's end (its rename or deletion, only of the file the scan read)
+// waits until its marks are on disk.
 
 #include "engine/DiskSteps.h"
 #include "engine/FolderWatch.h"

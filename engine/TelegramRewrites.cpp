@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +109,20 @@ bool TelegramRewrites::Rename(const DiskSteps& disk, const FileIdentity& read, c
 bool TelegramRewrites::Remove(const DiskSteps& disk, const FileIdentity& read, const QString& path)
 {
     return IdentityOf(path) == read && disk.Remove(path);
+}
+
+QStringList TelegramRewrites::Delete(const QStringList& paths)
+{
+    QStringList failed;
+    for (const QString& path : paths)
+        if (!QFile::remove(path) && QFileInfo::exists(path))
+            failed << path;
+    return failed;
+}
+
+bool TelegramRewrites::Move(const QString& from, const QString& to)
+{
+    return RenameNoReplace(from, to);
 }
 
 TelegramRewrites::Rewritten TelegramRewrites::Rewrite(const DiskSteps& disk, const QString& path,

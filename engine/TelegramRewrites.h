@@ -88,6 +88,11 @@ public:
     static bool Rename(const DiskSteps& disk, const FileIdentity& read, const QString& path, const QString& to);
     static bool Remove(const DiskSteps& disk, const FileIdentity& read, const QString& path);
 
+    // The operator's deletion of Paths: those still there after it.
+    static QStringList Delete(const QStringList& paths);
+    // The operator's move of From to To, never over a file there.
+    static bool Move(const QString& from, const QString& to);
+
     enum class Rewritten : std::uint8_t { Written, Left, Gone };
     // Path rewritten from the file as it stands: Change gets its lines and
     // answers whether they are to be written. A file that changes between

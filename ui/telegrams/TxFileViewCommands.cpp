@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -83,13 +82,7 @@ void TFileViewForm::DeleteFiles(const QStringList& paths)
     // brings a file back.
     TelegramRewrites::Post<QStringList>(
         Disk(), this,
-        [paths] {
-            QStringList failed;
-            for (const QString& path : paths)
-                if (!QFile::remove(path) && QFileInfo::exists(path))
-                    failed << path;
-            return failed;
-        },
+        [paths] { return TelegramRewrites::Delete(paths); },
         [this, folder = Folder_](const QStringList& failed) {
             if (failed.isEmpty())
                 return;
@@ -196,7 +189,7 @@ void TFileViewForm::MoveActivated(const QString& oldPath, const QString& newName
     TelegramRewrites::Post<bool>(
         Disk(), this,
         // Never over a telegram already under the new name.
-        [oldPath, newPath] { return RenameNoReplace(oldPath, newPath); },
+        [oldPath, newPath] { return TelegramRewrites::Move(oldPath, newPath); },
         [this, oldPath, newName](bool moved) {
             ListFiles(Folder_);
             if (!moved) {

@@ -1,5 +1,6 @@
 #include "ui/telegrams/TxEdit.h"
 
+#include "engine/DiskThread.h"
 #include "platform/CodePages.h"
 #include "tests/fakes/FakeMessageBox.h"
 #include "tests/fakes/FakeSystemBeep.h"
@@ -543,6 +544,45 @@ TEST_F(EditorTest, ClosingWithChangesAnsweredNoWritesNothing)
     box.answers.push_back(MessageResult::No);
     EXPECT_TRUE(editor->close());
     EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// Where the saves go to the disk thread, "Выход" answered "Да" for an
+// editor with changes stops at it only until its save is on disk: the
+// editor closes then, and the exit goes on.
+TEST_F(EditorTest, ExitGoesOnOnceTheClosingEditorsSaveIsWritten)
+{
+    DiskThread disk;
+    // The main window's "Выход", made before any editor: every editor
+    // closed, else it stops.
+    QAction exit;
+    QPointer<TEditForm> e;
+    int exits = 0;
+    bool exited = false;
+    QObject::connect(&exit, &QAction::triggered, [&] {
+        ++exits;
+        exited = e.isNull() || e->close();
+    });
+    EditorEnvironment env;
+    env.Box = &box;
+    env.Disk = [&disk] { return &disk; };
+    env.Actions.Exit = &exit;
+    e = new TEditForm(env);
+    e->setAttribute(Qt::WA_DeleteOnClose);
+    e->StartTelegram(fileName, 1, QStringLiteral("5"));
+    e->SetCaretOffset(11);
+    QTest::keyClicks(e->Memo1(), QStringLiteral("text"));
+    e->show();
+    box.answers = {MessageResult::Yes};
+    exit.trigger();
+    for (QElapsedTimer waited; !exited && (!waited.isValid() || waited.elapsed() < 10000);) {
+        if (!waited.isValid())
+            waited.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(FileBytes(), QByteArray("|      #5\r\nTEXT\r\n"));
+    EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Сохранить изменения в '") + fileName + QStringLiteral("'?")});
 }
 
 // ---- Printing ----

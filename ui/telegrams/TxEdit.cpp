@@ -29,12 +29,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +94,14 @@ TEditForm::TEditForm(EditorEnvironment env, QWidget* parent)
     , env_(std::move(env))
 {
     memo_ = new TEditMemo(*this);
+    if (env_.Actions.Exit) {
+        // "Выход" stops at an editor whose save, asked for by its closing,
+        // is still on its way to the disk: it goes on once the editor is closed.
+        connect(env_.Actions.Exit, &QAction::triggered, this, [this] {
+            if (saving_ && savingAfter_ == AfterSave::Close)
+                exitAfterSave_ = true;
+        });
+    }
     QFont f(QStringLiteral("Courier New"));
     f.setPixelSize(11);
     f.setStyleHint(QFont::Monospace);
@@ -444,6 +454,7 @@ bool TEditForm::WriteTelegram(bool replace, AfterSave after)
     save.written = save.own ? writtenBytes_ : QByteArray();
     save.replace = replace;
     saving_ = true;
+    savingAfter_ = after;
     written_ = false;
     const bool wasPosting = std::exchange(posting_, true);
     TelegramRewrites::Post<Saved>(
@@ -459,6 +470,8 @@ void TEditForm::TelegramWritten(const TelegramRewrites::OperatorSaved& saved, co
 {
     using Result = TelegramRewrites::OperatorSaved::Result;
     saving_ = false;
+    if (saved.result != Result::Written)
+        exitAfterSave_ = false; // the editor stays open: so does the program
     QString question;
     switch (saved.result) {
     case Result::Written:
@@ -473,7 +486,10 @@ void TEditForm::TelegramWritten(const TelegramRewrites::OperatorSaved& saved, co
         }
         emit TelegramSaved(path);
         if (after == AfterSave::Close && !posting_) {
+            const QPointer<QAction> exit = std::exchange(exitAfterSave_, false) ? env_.Actions.Exit : nullptr;
             CloseEditor();
+            if (exit)
+                QTimer::singleShot(0, exit, [exit] { exit->trigger(); });
             return;
         }
         break;

@@ -249,6 +249,8 @@ private:
     QByteArray writtenBytes_; // that file as it stands on disk by the editor's knowledge
     bool saving_ = false;     // a write is posted and has not ended
     bool posting_ = false;    // a write is being posted (without a disk thread it ends meanwhile)
+    AfterSave savingAfter_ = AfterSave::Stay; // what follows the write under way
+    bool exitAfterSave_ = false; // "Выход" waits for that write and the editor's closing
     bool written_ = false;    // the last write ended written
     std::optional<AfterSave> saveAgain_; // a save asked for while a write was under way
 };

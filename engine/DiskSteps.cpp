@@ -117,6 +117,18 @@ void DiskSteps::Replace(const QString& path, const QByteArray& data) const
         throw FileError(FileError::Kind::Write, why.isEmpty() ? FileError::writeFailed(path).message() : why);
 }
 
+bool DiskSteps::ReplaceIf(const QString& path, const QByteArray& data, const std::function<bool()>& unchanged) const
+{
+    QString why;
+    if (!Step("replace", path))
+        throw FileError::writeFailed(path);
+    if (!unchanged())
+        return false;
+    if (!WriteFileSafely(path, data, &why))
+        throw FileError(FileError::Kind::Write, why.isEmpty() ? FileError::writeFailed(path).message() : why);
+    return true;
+}
+
 bool DiskSteps::Rename(const QString& from, const QString& to) const
 {
     return RenameNoReplace(from, to, hook_);

@@ -41,6 +41,10 @@ public:
     void AppendWhole(const QString& path, qint64 offset, const QByteArray& bytes) const;
     // Path := Data through the safe writer; the old file stays on failure. Throws FileError.
     void Replace(const QString& path, const QByteArray& data) const;
+    // The same, done only while Unchanged, asked right before the file is
+    // written, says that Path still holds what its caller read; false,
+    // and nothing written, when it does not. Throws FileError.
+    bool ReplaceIf(const QString& path, const QByteArray& data, const std::function<bool()>& unchanged) const;
     // From renamed to To unless To exists (never replacing a file). Where
     // the file system has no such rename, To is linked and From unlinked.
     bool Rename(const QString& from, const QString& to) const;

@@ -9,7 +9,6 @@
 #include "support/NumberLists.h"
 #include "support/OemText.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -285,10 +284,10 @@ void OutgoingTelegrams::OverlayMarks(QStringList& lines, const QList<BlockedMark
 {
     for (const DoneMark& m : doneMarks_)
         if (m.path == TlgPath)
-            ApplyDoneMark(lines, m.line, m.pos, m.number);
+            TelegramRewrites::ApplyDoneMark(lines, m.line, m.pos, m.number);
     // Where the disk has it already, its '#' is gone and nothing changes.
     for (const BlockedMark& m : blocked)
-        if (MarkStandsAt(lines, m.line, m.pos, m.number))
+        if (TelegramRewrites::MarkStandsAt(lines, m.line, m.pos, m.number))
             lines[m.line][m.pos - 1] = u'~';
 }
 
@@ -338,13 +337,14 @@ bool OutgoingTelegrams::OpenOutgoingFile(const QString& name)
     const bool stamped = StampOfFile(TlgPath, stamp); // before reading: a later change shows
     // Taken before the reading: a mark that reaches the disk meanwhile is in it or overlaid.
     const QList<BlockedMark> blocked = BlockedMarksWaiting(TlgPath);
+    TelegramCopy copy;
     try {
-        LoadOemStringsClear(TlgPath, TlgRawLines, TlgLines);
+        copy = TelegramRewrites::Read(TlgPath);
     } catch (const FileError& e) {
         known_.Forget(name);
         // Passed over in this scan: an empty list read from a failed load
         // is no telegram without addresses.
-        if (QFileInfo::exists(TlgPath) && !loadFailuresLogged_.contains(TlgPath)) {
+        if (!loadFailuresLogged_.contains(TlgPath)) {
             loadFailuresLogged_.insert(TlgPath);
             Log(e.message());
         }
@@ -352,23 +352,39 @@ bool OutgoingTelegrams::OpenOutgoingFile(const QString& name)
         TlgLines.clear();
         return false;
     }
+    if (!copy.Exists()) {
+        known_.Forget(name); // gone since the listing
+        TlgPath.clear();
+        TlgLines.clear();
+        return false;
+    }
     loadFailuresLogged_.remove(TlgPath);
+    TakeCopy(copy, copy.Lines());
     OverlayMarks(TlgLines, blocked); // a number whose mark waits for the disk is not called again
     if (stamped)
         known_.Remember(name, stamp, TlgLines, Watching());
     return true;
 }
 
+void OutgoingTelegrams::TakeCopy(const TelegramCopy& copy, QStringList lines)
+{
+    TlgIdentity = copy.identity;
+    tlgCheck_ = TelegramRewrites::FileCheck(copy.bytes);
+    StringsToOem(lines, TlgRawLines);
+    TlgLines = std::move(lines);
+}
+
 bool OutgoingTelegrams::ReadAgain()
 {
-    OemLines raw;
-    QStringList lines;
+    TelegramCopy copy;
     const QList<BlockedMark> blocked = BlockedMarksWaiting(TlgPath);
     try {
-        LoadOemStringsClear(TlgPath, raw, lines);
+        copy = TelegramRewrites::Read(TlgPath);
+        if (!copy.Exists())
+            throw FileError::openFailed(TlgPath);
     } catch (const FileError& e) {
         known_.Forget(TlgFileName);
-        if (DiskSteps::SizeOf(TlgPath) < 0) {
+        if (!copy.Exists() && DiskSteps::SizeOf(TlgPath) < 0) {
             Log(QStringLiteral("Канал %1: [Файл \"%2\" удален: он больше не обрабатывается]").arg(d_.Channel).arg(TlgPath));
         } else if (!loadFailuresLogged_.contains(TlgPath)) {
             loadFailuresLogged_.insert(TlgPath);
@@ -380,12 +396,16 @@ bool OutgoingTelegrams::ReadAgain()
         FinishFile();
         return false;
     }
+    QStringList lines = copy.Lines();
     OverlayMarks(lines, blocked);
-    if (lines == TlgLines)
+    if (lines == TlgLines) {
+        // The same telegram, whichever file holds it now.
+        TlgIdentity = copy.identity;
+        tlgCheck_ = TelegramRewrites::FileCheck(copy.bytes);
         return true;
+    }
     // Changed: taken as it now stands, from its first line, as a file just opened.
-    TlgRawLines = std::move(raw);
-    TlgLines = std::move(lines);
+    TakeCopy(copy, std::move(lines));
     SearchLine = 0;
     SearchPos = 1;
     DestinationFound = false;
@@ -485,7 +505,7 @@ void OutgoingTelegrams::FinishAllDone()
     const DiskSteps disk(d_.Environment().DiskStep);
     bool finished = false;
     if (d_.Modes & ChannelMode::AutoDelTrs) {
-        finished = disk.Remove(path);
+        finished = TelegramRewrites::Remove(disk, TlgIdentity, path);
         if (finished)
             Log(QStringLiteral("Файл \"%1\" удален").arg(path));
         else
@@ -494,7 +514,7 @@ void OutgoingTelegrams::FinishAllDone()
         const QString trs = ChangeFileExt(path, QStringLiteral(".TRS"));
         if (DiskSteps::SameFile(path, trs)) {
             // A rename by link and unlink cut by a crash: one file under both names.
-            finished = disk.Remove(path);
+            finished = TelegramRewrites::Remove(disk, TlgIdentity, path);
             if (finished)
                 Log(QStringLiteral("Файл \"%1\" переименован в \"%2\"").arg(path, trs));
             else
@@ -503,7 +523,7 @@ void OutgoingTelegrams::FinishAllDone()
             // Appended and deleted by the channel's pending file work, which
             // knows a crash's repeat from a new sending: a telegram sent again
             // word for word is appended again.
-            finished = d_.MoveTelegramByWork(path, trs);
+            finished = d_.MoveTelegramByWork(path, trs, tlgCheck_);
         } else {
             finished = RenameTo(QStringLiteral(".TRS"));
         }
@@ -517,7 +537,7 @@ bool OutgoingTelegrams::RenameTo(const QString& ext)
 {
     const QString target = ChangeFileExt(TlgPath, ext);
     const DiskSteps disk(d_.Environment().DiskStep);
-    if (DiskSteps::SameFile(TlgPath, target) ? disk.Remove(TlgPath) : disk.Rename(TlgPath, target)) {
+    if (TelegramRewrites::Rename(disk, TlgIdentity, TlgPath, target)) {
         Log(QStringLiteral("Файл \"%1\" переименован в \"%2\"").arg(TlgPath, target));
         ForgetLogged(TlgPath);
         return true;
@@ -625,7 +645,7 @@ OutgoingTelegrams::Selection OutgoingTelegrams::SelectNextDestination()
         SelectedNumber = Number;
         SelectedLine = i;
         SelectedPos = h;
-        SelectedText = TextCheck(TlgLines);
+        SelectedText = TelegramRewrites::TextCheck(TlgLines);
         return Selected;
     }
     SearchLine = static_cast<std::uint16_t>(i);
@@ -700,23 +720,8 @@ void OutgoingTelegrams::PostBlockedMark(int index, int h, const QString& n)
             const BlockedMark& m;
             ~Ended() { m.ended->store(true, std::memory_order_release); }
         } ended{mark};
-        WriteBlockedMark(mark, hook);
+        TelegramRewrites::WriteBlockedMark(DiskSteps(hook), mark.path, mark.line, mark.pos, mark.number);
     });
-}
-
-void OutgoingTelegrams::WriteBlockedMark(const BlockedMark& mark, const DiskStepHook& hook)
-{
-    if (DiskSteps::SizeOf(mark.path) < 0)
-        return; // deleted meanwhile: it stays deleted
-    OemLines raw;
-    QStringList lines;
-    LoadOemStringsClear(mark.path, raw, lines);
-    if (!MarkStandsAt(lines, mark.line, mark.pos, mark.number))
-        return; // changed meanwhile
-    lines[mark.line][mark.pos - 1] = u'~';
-    // Written beside the telegram and renamed over it: a crash leaves the old or the new one whole.
-    StringsToOem(lines, raw);
-    DiskSteps(hook).Replace(mark.path, OemFileBytes(raw));
 }
 
 OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString& n)
@@ -770,109 +775,7 @@ void OutgoingTelegrams::MarkNumberDone()
     SelectedLine = -1;
     // On disk it is written by the file work, after the call's record and journal line.
     if (!path.isEmpty() && path == TlgPath)
-        ApplyDoneMark(TlgLines, line, pos, number);
-}
-
-bool OutgoingTelegrams::ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number)
-{
-    int at = line;
-    int h = pos;
-    // Where the telegram changed meanwhile, the number's '#' in an address line.
-    if (!MarkStandsAt(lines, at, h, number) && !FindMark(lines, number, at, h))
-        return false; // the number is no longer to be called in this file
-    lines[at][h - 1] = u'*';
-    ReplaceMarks(lines[at]);
-    return true;
-}
-
-bool OutgoingTelegrams::DoneMarkStands(const QStringList& lines, const QString& number)
-{
-    for (const QString& l : lines) {
-        if (!IsAddressLine(l))
-            break;
-        for (int at = Pos(l, u'*'); at > 0; at = Pos(l, u'*', at + 1))
-            if (ExtractNumber(l, at) == number)
-                return true;
-    }
-    return false;
-}
-
-bool OutgoingTelegrams::CarryMarks(const QStringList& before, const QStringList& onDisk, QStringList& lines)
-{
-    if (onDisk.size() != before.size())
-        return false;
-    struct Mark {
-        int line;
-        int pos;
-        QChar mark;
-        QString number;
-    };
-    QList<Mark> marks;
-    bool addressBlock = true;
-    for (int i = 0; i < before.size(); ++i) {
-        const QString& was = before[i];
-        const QString& now = onDisk[i];
-        addressBlock = addressBlock && IsAddressLine(was);
-        if (was == now)
-            continue;
-        if (!addressBlock || was.size() != now.size())
-            return false;
-        for (int k = 0; k < was.size(); ++k) {
-            if (was[k] == now[k])
-                continue;
-            if (was[k] != u'#' || (now[k] != u'*' && now[k] != u'~'))
-                return false;
-            marks.append({i, k + 1, now[k], ExtractNumber(now, k + 1)});
-        }
-    }
-    for (const Mark& m : std::as_const(marks)) {
-        int at = m.line;
-        int h = m.pos;
-        // A '#' before no number (in an answerback) is looked for only in its place.
-        if (!MarkStandsAt(lines, at, h, m.number) && (m.number.isEmpty() || !FindMark(lines, m.number, at, h)))
-            continue;
-        lines[at][h - 1] = m.mark;
-    }
-    return true;
-}
-
-QByteArray OutgoingTelegrams::TextCheck(const QStringList& lines)
-{
-    qsizetype first = 0;
-    while (first < lines.size() && IsAddressLine(lines[first]))
-        ++first;
-    QStringList text = lines.mid(first);
-    if (text.isEmpty() && !lines.isEmpty()) {
-        // The last line is sent whatever it holds: its marks change as its numbers are called.
-        QString last = lines.back();
-        for (QChar& c : last)
-            if (c == u'*' || c == u'~')
-                c = u'#';
-        text << last;
-    }
-    return QCryptographicHash::hash(text.join(QStringLiteral("\r\n")).toUtf8(), QCryptographicHash::Sha256);
-}
-
-bool OutgoingTelegrams::MarkStandsAt(const QStringList& lines, int index, int h, const QString& n)
-{
-    if (index < 0 || index >= lines.size() || h < 1)
-        return false;
-    const QString& l = lines[index];
-    return IsAddressLine(l) && h <= l.size() && l[h - 1] == u'#' && ExtractNumber(l, h) == n;
-}
-
-bool OutgoingTelegrams::FindMark(const QStringList& lines, const QString& n, int& index, int& h)
-{
-    for (int i = 0; i < lines.size() && IsAddressLine(lines[i]); ++i) {
-        for (int at = Pos(lines[i], u'#'); at > 0; at = Pos(lines[i], u'#', at + 1)) {
-            if (MarkStandsAt(lines, i, at, n)) {
-                index = i;
-                h = at;
-                return true;
-            }
-        }
-    }
-    return false;
+        TelegramRewrites::ApplyDoneMark(TlgLines, line, pos, number);
 }
 
 bool OutgoingTelegrams::HasPendingNumbers() const

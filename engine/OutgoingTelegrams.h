@@ -16,16 +16,18 @@
 // freely and takes the engine lock only to read the number lists and to
 // hand the current telegram and a chosen destination to the driver
 // (TlgLines, TlgPath, TlgFileName, Number, Address, ExpectedAnswerBack,
-// Events $100), where the line side reads them. The program's rewrites of
-// a telegram (its done marks, its blocked marks) are done where the
-// channel's disk steps run, one at a time and in the order asked for, each
-// from the telegram as it then stands: none undoes another. A mark on its
-// way there counts as written for the scan, and a telegram's end (its
-// rename or deletion) waits until its marks are on disk.
+// Events $100), where the line side reads them. Every rewrite of a
+// telegram (its done marks, its blocked marks, the operator's save) goes
+// through TelegramRewrites, in the one order where the channels' disk
+// steps run, each from the telegram as it then stands: none undoes
+// another. A mark on its way there counts as written for the scan, and a
+// telegram's end (its rename or deletion, only of the file the scan read)
+// waits until its marks are on disk.
 
 #include "engine/DiskSteps.h"
 #include "engine/FolderWatch.h"
 #include "engine/KnownTelegrams.h"
+#include "engine/TelegramRewrites.h"
 #include "support/OemText.h"
 
 #include <QSet>
@@ -42,7 +44,7 @@ class TTxChannelDriver;
 
 // A successful call's done mark: the '#' at 1-based Pos of line Line of the
 // telegram Path, before Number; Text, the check value of the text that the
-// call sent (OutgoingTelegrams::TextCheck; empty: not known).
+// call sent (TelegramRewrites::TextCheck; empty: not known).
 struct DoneMark {
     QString path;
     int line = -1;
@@ -88,13 +90,7 @@ public:
     // again, and the mark returned for the file work to write once the
     // call's record and journal line are on disk. False: nothing selected.
     bool CallSucceeded(const QString& number, DoneMark& mark);
-    // What writing a done mark found in its telegram.
-    enum class MarkResult : std::uint8_t {
-        Marked,       // the number marked done (or found marked already)
-        TelegramGone, // the telegram was deleted meanwhile
-        NumberGone,   // the number no longer stands in it: not done
-        TextChanged,  // its text is no longer the one sent: the number stays for it
-    };
+    using MarkResult = TelegramRewrites::MarkResult;
     // A done mark's writing has ended with Result: the telegram's next
     // destination is chosen at once, from the telegram as it now stands on
     // disk; a deleted one stays deleted and is dropped; a number no longer
@@ -104,28 +100,6 @@ public:
     void DoneMarkWritten(const DoneMark& mark, MarkResult result);
     // A done mark waits to be written into Path (the file work was restarted).
     void NoteDoneMarkWaiting(const DoneMark& mark);
-    // The '#' of Number at line Line, position Pos (or, when the file has
-    // changed, the first '#' before Number in an address line) becomes '*'
-    // with every other '#' of its line. False when no such '#' is left.
-    static bool ApplyDoneMark(QStringList& lines, int line, int pos, const QString& number);
-    // An address line of Lines holds Number behind a done mark '*'.
-    static bool DoneMarkStands(const QStringList& lines, const QString& number);
-    // Lines, another copy of a telegram that stood on disk as Before, given
-    // the marks written into the telegram since, as OnDisk holds it: each
-    // '#' of Before's address lines that OnDisk has as a done '*' or a
-    // blocked '~' becomes that mark in Lines where Lines still has the '#'
-    // of its number (in the same place, or else the first '#' before the
-    // number in its address lines); a number no longer there is left
-    // alone. False, and Lines untouched, when OnDisk differs from Before
-    // by anything but such marks.
-    static bool CarryMarks(const QStringList& before, const QStringList& onDisk, QStringList& lines);
-    // A check value of the text a call of the telegram Lines sends: its
-    // lines after the leading block of address lines (the last line when
-    // there are none), the marks of an address line aside. A done mark is
-    // written only into a telegram whose text has the check value of the
-    // text its call sent.
-    static QByteArray TextCheck(const QStringList& lines);
-
     // Makes the listed file Name current and loads it. False when it cannot
     // be loaded (logged once) or no longer exists; no file is current then.
     bool OpenOutgoingFile(const QString& name);
@@ -164,6 +138,7 @@ public:
     QStringList TlgLines;
     QString TlgFileName;
     QString TlgPath;
+    FileIdentity TlgIdentity; // which file TlgLines were read from
     std::uint16_t SearchLine = 0;
     std::uint16_t SearchPos = 1;
     bool DestinationFound = false;
@@ -199,6 +174,8 @@ private:
     // lost watch is set up again.
     void CollectChanges();
     bool Watching() const { return watch_ && watch_->Watching(); }
+    // Lines read from File: the current telegram's lines, and which file they were.
+    void TakeCopy(const TelegramCopy& copy, QStringList lines);
     // The current telegram read again as it stands on disk. True when it
     // is as TlgLines holds it (the done marks waiting for the disk
     // counted). False when it has changed (its new lines are taken, and
@@ -221,10 +198,6 @@ private:
     // The number just selected is kept for another look-up in the
     // directory: the next pass finds its '#' again.
     void KeepForLookUp();
-    // Line Index of Lines has a '#' at 1-based H followed by number N.
-    static bool MarkStandsAt(const QStringList& lines, int index, int h, const QString& n);
-    // The first '#' followed by N in the address lines.
-    static bool FindMark(const QStringList& lines, const QString& n, int& index, int& h);
     // A blocked number's '~', on its way to the disk; Ended is set there
     // once its writing has ended (written or not).
     struct BlockedMark {
@@ -237,13 +210,6 @@ private:
     // The '~' of number N at 1-based H of line Index of the current
     // telegram, asked of the channel's disk steps (WriteBlockedMark).
     void PostBlockedMark(int index, int h, const QString& n);
-    // Where the disk steps run: the '~' written, through the safe writer,
-    // into the telegram as it then stands, and only there: the operator's
-    // changes are never written over, nor a done mark written before.
-    // Where the '#' and the number no longer stand (or the telegram was
-    // deleted), nothing is written: the scan reads the telegram again.
-    // Throws FileError.
-    static void WriteBlockedMark(const BlockedMark& mark, const DiskStepHook& hook);
     // The blocked marks of Path still on their way to the disk.
     QList<BlockedMark> BlockedMarksWaiting(const QString& path) const;
     void ForgetEndedBlockedMarks();
@@ -268,6 +234,7 @@ private:
     void Log(const QString& line) const;
 
     TTxChannelDriver& d_;
+    QByteArray tlgCheck_;              // TelegramRewrites::FileCheck of the file TlgLines were read from
     bool announce_ = false;            // a destination waits to be handed to the driver
     bool handed_ = false;              // one was handed, and may still be the line side's
     bool lookUpPending_ = false;       // the current file's selected number waits for the directory

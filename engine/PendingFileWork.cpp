@@ -1,6 +1,7 @@
 #include "engine/PendingFileWork.h"
 
-#include "engine/OutgoingTelegrams.h"
+#include "engine/TelegramRewrites.h"
+
 #include "engine/WaitingWork.h"
 #include "engine/WorkFileFormat.h"
 #include "support/FileError.h"
@@ -446,6 +447,13 @@ void PendingFileWork::ApplyMove(FileWorkItem& item)
         const qint64 size = DiskSteps::SizeOf(item.path);
         if (item.offset < 0 || size <= item.offset)
             return; // nothing of the connection there (moved before a crash, or never written)
+        if (!item.number.isEmpty() && TelegramRewrites::FileCheck(DiskSteps::ReadRange(item.path, 0)) != item.number) {
+            // A telegram sent and to be filed: another one stands under its
+            // name now (put there since, or before a crash let this work be
+            // done again), which was not sent. It is left for the scan.
+            item.otherTelegram = true;
+            return;
+        }
         if (item.offset == 0 && DiskSteps::SameFile(item.path, item.target)) {
             // A rename by link and unlink that a crash cut: the unlink is all that is left.
             if (!disk_.Remove(item.path))
@@ -495,26 +503,11 @@ void PendingFileWork::ApplyMove(FileWorkItem& item)
 
 void PendingFileWork::ApplyMark(FileWorkItem& item)
 {
-    if (DiskSteps::SizeOf(item.path) < 0) {
-        item.gone = true; // deleted meanwhile: it stays deleted
-        return;
-    }
-    OemLines raw;
-    QStringList lines;
-    LoadOemStringsClear(item.path, raw, lines);
-    if (!OutgoingTelegrams::ApplyDoneMark(lines, item.line, item.pos, item.number)) {
-        // Marked already (done again after a crash), or the number is no
-        // longer there: then it was not done, and is not taken as done.
-        item.numberGone = !OutgoingTelegrams::DoneMarkStands(lines, item.number);
-        return;
-    }
-    if (!item.bytes.isEmpty() && OutgoingTelegrams::TextCheck(lines) != item.bytes) {
-        // Replaced or rewritten during the call: what stands there now was not sent.
-        item.textChanged = true;
-        return;
-    }
-    StringsToOem(lines, raw);
-    disk_.Replace(item.path, OemFileBytes(raw));
+    using Result = TelegramRewrites::MarkResult;
+    const Result r = TelegramRewrites::WriteDoneMark(disk_, item.path, item.line, item.pos, item.number, item.bytes);
+    item.gone = r == Result::TelegramGone;
+    item.numberGone = r == Result::NumberGone;
+    item.textChanged = r == Result::TextChanged;
 }
 
 } // namespace korvane

@@ -43,12 +43,13 @@ struct FileWorkItem {
     QString target;           // Move: the new name; Setting: the section
     QByteArray bytes;         // Append: what is appended; Move: the connection's blocks, once read;
                               // Setting: the value (UTF-8); Mark: the check value of the text sent
-                              // (OutgoingTelegrams::TextCheck; empty: not checked)
+                              // (TelegramRewrites::TextCheck; empty: not checked)
     qint64 offset = -1;       // Append: where the bytes go; Move: where the connection's blocks begin
     qint64 targetOffset = -1; // Move: where they go in the new file
     int line = -1;            // Mark: the line and 1-based position of the '#' and its number
     int pos = 0;
-    QString number;           // Mark: the number; Setting: the key
+    QString number;           // Mark: the number; Setting: the key; Move of a telegram: the check value of
+                              // the file sent (TelegramRewrites::FileCheck; empty: a connection's blocks)
     bool block = false;        // Append: a record block of the connection (not a journal line)
     std::uint32_t doneBit = 0; // the Events bit raised when the last item with it is done
     int notice = -1;           // a journal line: the journal-changed notice (0 transmit, 1 receive)
@@ -60,6 +61,7 @@ struct FileWorkItem {
     bool numberGone = false; // Mark: the number no longer stands in the telegram (not done)
     bool textChanged = false; // Mark: the telegram no longer holds the text sent (not done)
     bool sourceKept = false; // Move: the old name holds other bytes now, and is left alone
+    bool otherTelegram = false; // Move of a telegram: another one stands under its name: nothing moved
     bool held = false; // read from a former run's file and not yet saved back: it waits
 };
 

@@ -309,8 +309,10 @@ public:
     // appending twice. True when it is done; else it waits in the work and
     // is tried again (a failure is logged once and raises the alarm). Where
     // From holds other bytes by the time they are appended (a telegram put
-    // under its name meanwhile), that file is left for the scan and logged.
-    bool MoveTelegramByWork(const QString& from, const QString& to);
+    // under its name meanwhile), that file is left for the scan and logged;
+    // so is a file that no longer has the check value Check
+    // (TelegramRewrites::FileCheck) of the telegram sent.
+    bool MoveTelegramByWork(const QString& from, const QString& to, const QByteArray& check);
     // Where the channel's pending file work is kept.
     QString PendingWorkFile() const;
     // The name the pending file work gives the current connection's items

@@ -164,6 +164,10 @@ void TTxChannelDriver::LogQuietly(const QString& line) const
 
 void TTxChannelDriver::NoteSourceKept(const FileWorkItem& item) const
 {
+    if (item.kind == FileWorkItem::Kind::Move && item.otherTelegram)
+        LogQuietly(QStringLiteral("Канал %1: [Файл \"%2\" заменен другим до переноса в \"%3\" и не перенесен]")
+                       .arg(Channel)
+                       .arg(item.path, item.target));
     if (item.kind == FileWorkItem::Kind::Move && item.sourceKept)
         LogQuietly(QStringLiteral("Канал %1: [Файл \"%2\" добавлен к \"%3\", но изменился после этого и не удален]")
                        .arg(Channel)
@@ -461,7 +465,7 @@ void TTxChannelDriver::SettleRecordWork()
         Outgoing().DoneMarkWritten(mark, result);
 }
 
-bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to)
+bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to, const QByteArray& check)
 {
     ChannelFileWork& work = Work();
     if (!work.FileWaiting(from) && !movedTelegrams_.contains(from)) {
@@ -470,6 +474,7 @@ bool TTxChannelDriver::MoveTelegramByWork(const QString& from, const QString& to
         move.path = from;
         move.target = to;
         move.offset = 0; // the whole file
+        move.number = check; // and only the telegram that was sent
         work.Add(move);
     }
     work.Run(env_.Time->tickMs(), static_cast<int>(ChunkRetryInterval), from);

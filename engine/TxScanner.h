@@ -105,6 +105,9 @@ public:
 
     // The driver of channel 1..8, or null.
     TTxChannelDriver* Driver(int channel) const;
+    // Where the channels' disk steps run, the rewrites of their telegrams
+    // among them (TelegramRewrites); null: on the file tick.
+    DiskThread* Disk() const { return env_.Disk; }
     EngineMutex& Mutex() { return mutex_; }
     bool FastTickBusy() const { return fastTickBusy_.load(); }
     bool TimersRunning() const;

@@ -7,80 +7,23 @@
 #include "engine/CallFailurePolicy.h"
 #include "engine/DiskThread.h"
 #include "engine/OutgoingTelegrams.h"
+#include "engine/PendingFileWork.h"
+#include "engine/TelegramRewrites.h"
 #include "support/FailureCodes.h"
 #include "support/NumberLists.h"
 #include "tests/engine/FileWorkRig.h"
+#include "tests/engine/HeldRewrite.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 
 using namespace korvane;
 using namespace korvane::test;
 
 namespace {
-
-// The disk thread's first rewrite of one telegram waits, its reading done,
-// until it is let go; a rewrite of it on any other thread lets it go and
-// goes on only once that rewrite is on disk (or after a while).
-class HeldRewrite {
-public:
-    HeldRewrite(DiskThread& disk, QString path) : disk_(disk), path_(std::move(path)) {}
-    ~HeldRewrite() { Release(); }
-
-    bool Step(const char* step, const QString& path)
-    {
-        if (std::strcmp(step, "replace") != 0 || path != path_)
-            return true;
-        std::unique_lock lock(m_);
-        if (disk_.OnThread()) {
-            if (std::exchange(heldOnce_, true))
-                return true;
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::minutes(1), [&] { return released_; });
-            held_ = false;
-            return true;
-        }
-        if (!heldOnce_)
-            return true;
-        const QByteArray before = FileWorkRig::Read(path);
-        released_ = true;
-        changed_.notify_all();
-        lock.unlock();
-        const QDeadlineTimer deadline(30000);
-        while (FileWorkRig::Read(path) == before && !deadline.hasExpired())
-            QThread::msleep(1);
-        return true;
-    }
-    bool WaitUntilHeld()
-    {
-        std::unique_lock lock(m_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    DiskThread& disk_;
-    const QString path_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    bool heldOnce_ = false;
-    bool held_ = false;
-    bool released_ = false;
-};
 
 TEST(TelegramRewrites, ADoneMarkAndABlockedMarkWrittenAtOnceBothStandAndTheDoneNumberIsNotCalledAgain)
 {
@@ -132,6 +75,40 @@ TEST(TelegramRewrites, ADoneMarkAndABlockedMarkWrittenAtOnceBothStandAndTheDoneN
 
     f.rig.scanner.reset();
     disk.Drain();
+}
+
+// A sent telegram's move to its .TRS, kept in the pending work before it
+// is done: a start after a kill in that window finds another telegram
+// under the name, not yet sent (the operator's), and files nothing of it.
+TEST(TelegramRewrites, TheMoveOfASentTelegramTakesOnlyThatTelegram)
+{
+    QTemporaryDir dir;
+    const QString tlg = dir.filePath("TEL00001.TLG");
+    const QString trs = dir.filePath("TEL00001.TRS");
+    const QByteArray sent("|*5001\r\nSENT\r\n");
+    const QByteArray filed("|*5001\r\nFILED BEFORE\r\n");
+    FileWorkRig::Write(trs, filed);
+    {
+        PendingFileWork work(dir.filePath("work"));
+        FileWorkItem move;
+        move.kind = FileWorkItem::Kind::Move;
+        move.path = tlg;
+        move.target = trs;
+        move.offset = 0;
+        move.number = TelegramRewrites::FileCheck(sent);
+        work.Add(move);
+        ASSERT_TRUE(work.Save());
+    } // killed before the move was begun
+    const QByteArray unsent("|      #5001\r\nNEW\r\n");
+    FileWorkRig::Write(tlg, unsent);
+
+    PendingFileWork restarted(dir.filePath("work"));
+    ASSERT_TRUE(restarted.Load());
+    restarted.Run(0, {});
+    restarted.Run(0, {});
+    EXPECT_EQ(FileWorkRig::Read(trs).toStdString(), filed.toStdString());
+    EXPECT_EQ(FileWorkRig::Read(tlg).toStdString(), unsent.toStdString());
+    EXPECT_TRUE(restarted.Empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/telegrams/TxEdit.h"
 
+#include "engine/DiskThread.h"
 #include "platform/CodePages.h"
 #include "tests/fakes/FakeMessageBox.h"
 #include "tests/fakes/FakeSystemBeep.h"
@@ -487,6 +488,37 @@ TEST_F(EditorTest, ChangesOnDiskSinceTheLastWriteAreNeverUndoneSilently)
     }
 }
 
+// The channel has sent the editor's telegram to every number and filed it
+// under .TRS: the question says so, so that "Да" sends it again knowingly;
+// "Нет" writes nothing.
+TEST_F(EditorTest, ASaveAfterTheTelegramWasSentAndFiledSaysSoBeforeSendingItAgain)
+{
+    SetText(QStringLiteral("|      #5001/#5002\ntext"));
+    editor->SetFileName(fileName);
+    ASSERT_TRUE(editor->SaveTelegram());
+    const QString trs = QFileInfo(fileName).path() + QStringLiteral("/TEL00012.TRS");
+    const QByteArray filed("|      *5001/*5002\r\nTEXT\r\n");
+    ASSERT_TRUE(korvane::test::WriteFileBytes(trs, QByteArray("|      *7\r\nEARLIER\r\n") + filed));
+    ASSERT_TRUE(QFile::remove(fileName));
+    SetText(QStringLiteral("|      #5001/#5002\nTEXT"));
+
+    const QString question = QStringLiteral("Телеграмма %1 уже передана по всем адресам и перенесена в файл "
+                                            "TEL00012.TRS. Записать ее снова и передать повторно?")
+                                 .arg(fileName);
+    box.shown.clear();
+    box.answers = {MessageResult::No};
+    EXPECT_FALSE(editor->SaveTelegram());
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(box.shown.back().buttons, MessageButtons::YesNo);
+    EXPECT_FALSE(QFile::exists(fileName));
+
+    box.shown.clear();
+    box.answers = {MessageResult::Yes};
+    EXPECT_TRUE(editor->SaveTelegram());
+    EXPECT_EQ(box.texts(), QStringList{question});
+    EXPECT_EQ(FileBytes(), QByteArray("|      #5001/#5002\r\nTEXT\r\n"));
+}
+
 TEST_F(EditorTest, ClosingWithChangesAsksAndFollowsTheAnswer)
 {
     editor->StartTelegram(fileName, 1, QStringLiteral("5"));
@@ -512,6 +544,45 @@ TEST_F(EditorTest, ClosingWithChangesAnsweredNoWritesNothing)
     box.answers.push_back(MessageResult::No);
     EXPECT_TRUE(editor->close());
     EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// Where the saves go to the disk thread, "Выход" answered "Да" for an
+// editor with changes stops at it only until its save is on disk: the
+// editor closes then, and the exit goes on.
+TEST_F(EditorTest, ExitGoesOnOnceTheClosingEditorsSaveIsWritten)
+{
+    DiskThread disk;
+    // The main window's "Выход", made before any editor: every editor
+    // closed, else it stops.
+    QAction exit;
+    QPointer<TEditForm> e;
+    int exits = 0;
+    bool exited = false;
+    QObject::connect(&exit, &QAction::triggered, [&] {
+        ++exits;
+        exited = e.isNull() || e->close();
+    });
+    EditorEnvironment env;
+    env.Box = &box;
+    env.Disk = [&disk] { return &disk; };
+    env.Actions.Exit = &exit;
+    e = new TEditForm(env);
+    e->setAttribute(Qt::WA_DeleteOnClose);
+    e->StartTelegram(fileName, 1, QStringLiteral("5"));
+    e->SetCaretOffset(11);
+    QTest::keyClicks(e->Memo1(), QStringLiteral("text"));
+    e->show();
+    box.answers = {MessageResult::Yes};
+    exit.trigger();
+    for (QElapsedTimer waited; !exited && (!waited.isValid() || waited.elapsed() < 10000);) {
+        if (!waited.isValid())
+            waited.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(FileBytes(), QByteArray("|      #5\r\nTEXT\r\n"));
+    EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Сохранить изменения в '") + fileName + QStringLiteral("'?")});
 }
 
 // ---- Printing ----

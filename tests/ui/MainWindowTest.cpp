@@ -1058,9 +1058,17 @@ TEST_F(MainWindowTest, ANewTelegramNeverTakesTheNameOfAnOpenEditorOrAFile)
     const QByteArray other("|      #777\r\nANOTHER TELEGRAM\r\n");
     ASSERT_TRUE(korvane::test::WriteFileBytes(first->FileName(), other));
     const QString question = QStringLiteral("Файл %1 уже существует. Заменить его?").arg(first->FileName());
+    // The save is done where the channels rewrite their telegrams; its
+    // question comes once the file has been looked at there.
+    const auto asked = [this] {
+        const QDeadlineTimer deadline(10000);
+        while (box.shown.isEmpty() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
     box.shown.clear();
     box.answers = {MessageResult::No};
     first->SendTelegram();
+    asked();
     EXPECT_EQ(box.texts(), QStringList{question});
     EXPECT_EQ(korvane::test::ReadFileBytes(first->FileName()), other);
     ASSERT_FALSE(first.isNull());
@@ -1070,7 +1078,9 @@ TEST_F(MainWindowTest, ANewTelegramNeverTakesTheNameOfAnOpenEditorOrAFile)
     box.answers = {MessageResult::Yes};
     const QString firstFile = first->FileName();
     first->SendTelegram();
+    asked();
     EXPECT_EQ(box.texts(), QStringList{question});
+    form->ScannerObject()->Disk()->Drain(); // the write that "Да" asked for
     EXPECT_EQ(codepage::fromCp866(korvane::test::ReadFileBytes(firstFile)),
               QStringLiteral("|      #2345\r\nПЕРВАЯ ТЕЛЕГРАММА\r\n"));
     for (TEditForm* e : editors())

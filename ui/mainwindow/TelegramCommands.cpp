@@ -161,7 +161,13 @@ TEditForm* TelegramCommands::NewEditor(int channel)
         std::int32_t& next = d->Numbering().NextTelNo;
         next = std::max(next, number + 1);
     }
-    auto* editor = new TEditForm(form_.EditorEnvironmentFor());
+    EditorEnvironment ee = form_.EditorEnvironmentFor();
+    // The editor's saves go where the channels rewrite their telegrams.
+    ee.Disk = [&form = form_] {
+        const TTxScanner* s = form.ScannerObject();
+        return s ? s->Disk() : nullptr;
+    };
+    auto* editor = new TEditForm(std::move(ee));
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->OpenTelegram(TEditForm::TelegramFileName(dir, number), channel);
     return editor;

@@ -4,6 +4,7 @@
 #include "ui/mainwindow/SettingsCommands.h"
 
 #include "directories/AbonentLookup.h"
+#include "engine/TxScanner.h"
 #include "directories/TxDataM.h"
 #include "protocols/DriverModes.h"
 #include "protocols/TxProtoc.h"
@@ -40,6 +41,10 @@ TProgram::TProgram(MainFormEnvironment env)
     FileViewEnvironment files;
     files.Box = &box;
     files.ProgramFolder = AppDir;
+    files.Disk = [form = mainForm_.get()] {
+        const TTxScanner* s = form->ScannerObject();
+        return s ? s->Disk() : nullptr;
+    };
     fileView_ = std::make_unique<TFileViewForm>(std::move(files), mainForm_.get());
     mainForm_->SetFolderRefresh(fileView_->RefreshCallback());
     mainForm_->SetFileViewForm(fileView_.get());

@@ -1,7 +1,6 @@
 // The telegram editor: its memo, line width, address-line check, saving and sending.
 #include "ui/telegrams/TxEdit.h"
 
-#include "engine/OutgoingTelegrams.h"
 #include "platform/CodePages.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemBeep.h"
@@ -31,12 +30,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,6 +95,14 @@ TEditForm::TEditForm(EditorEnvironment env, QWidget* parent)
     , env_(std::move(env))
 {
     memo_ = new TEditMemo(*this);
+    if (env_.Actions.Exit) {
+        // "Выход" stops at an editor whose save, asked for by its closing,
+        // is still on its way to the disk: it goes on once the editor is closed.
+        connect(env_.Actions.Exit, &QAction::triggered, this, [this] {
+            if (saving_ && savingAfter_ == AfterSave::Close)
+                exitAfterSave_ = true;
+        });
+    }
     memo_->setFont(TypewriterFont(11));
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -410,8 +419,14 @@ void TEditForm::UpperCaseLines()
 
 // ---- Writing ----
 
-bool TEditForm::SaveTelegram()
+bool TEditForm::SaveTelegram(AfterSave after)
 {
+    if (saving_) {
+        // One write at a time, each from what the one before left on disk.
+        if (!saveAgain_ || after == AfterSave::Close)
+            saveAgain_ = after;
+        return false;
+    }
     QStringList lines = Lines();
     int errPos = 0;
     const HeaderErrorCode code = CheckHeader(lines, errPos, true);
@@ -421,60 +436,94 @@ bool TEditForm::SaveTelegram()
         ShowHeaderError(code, FileName_, *env_.Box);
         return false;
     }
-    if (!MayReplace())
-        return false;
-    UpperCaseLines();
-    OemLines stored;
-    try {
-        SaveOemStrings(FileName_, stored, Lines());
-    } catch (const FileError& e) {
-        ShowMessage(*env_.Box, e.message(), MessageIcon::Error);
-        memo_->document()->setModified(true);
-        return false;
-    }
-    writtenFile_ = FileName_;
-    writtenBytes_ = OemFileBytes(stored);
-    memo_->document()->setModified(false);
-    emit TelegramSaved(FileName_);
-    return true;
+    return WriteTelegram(false, after);
 }
 
-bool TEditForm::MayReplace()
+bool TEditForm::WriteTelegram(bool replace, AfterSave after)
 {
+    using Saved = TelegramRewrites::OperatorSaved;
+    const QStringList shown = Lines();
+    TelegramRewrites::OperatorSave save;
+    save.path = FileName_;
+    save.lines = shown;
+    for (QString& line : save.lines)
+        UpperCaseLine(line);
+    save.own = FileName_ == writtenFile_;
+    save.written = save.own ? writtenBytes_ : QByteArray();
+    save.replace = replace;
+    saving_ = true;
+    savingAfter_ = after;
+    written_ = false;
+    const bool wasPosting = std::exchange(posting_, true);
+    TelegramRewrites::Post<Saved>(
+        env_.Disk ? env_.Disk() : nullptr, this,
+        [save] { return TelegramRewrites::SaveOperatorTelegram(DiskSteps(), save); },
+        [this, path = save.path, shown, after](Saved saved) { TelegramWritten(saved, path, shown, after); });
+    posting_ = wasPosting;
+    return written_;
+}
+
+void TEditForm::TelegramWritten(const TelegramRewrites::OperatorSaved& saved, const QString& path,
+                                const QStringList& shown, AfterSave after)
+{
+    using Result = TelegramRewrites::OperatorSaved::Result;
+    saving_ = false;
+    if (saved.result != Result::Written)
+        exitAfterSave_ = false; // the editor stays open: so does the program
     QString question;
-    if (FileName_ != writtenFile_) {
-        if (!QFileInfo::exists(FileName_))
-            return true;
-        question = QStringLiteral("Файл %1 уже существует. Заменить его?");
-    } else {
-        if (TakeMarksFromDisk())
-            return true;
-        question = QStringLiteral("Файл %1 изменен после открытия в редакторе. Заменить его?");
+    switch (saved.result) {
+    case Result::Written:
+        writtenFile_ = path;
+        writtenBytes_ = saved.bytes;
+        written_ = true;
+        // The editor shows what it wrote, the channel's marks included,
+        // unless the operator has typed since.
+        if (Lines() == shown) {
+            SetLines(saved.lines);
+            memo_->document()->setModified(false);
+        }
+        emit TelegramSaved(path);
+        if (after == AfterSave::Close && !posting_) {
+            const QPointer<QAction> exit = std::exchange(exitAfterSave_, false) ? env_.Actions.Exit : nullptr;
+            CloseEditor();
+            if (exit)
+                QTimer::singleShot(0, exit, [exit] { exit->trigger(); });
+            return;
+        }
+        break;
+    case Result::Failed:
+        ShowMessage(*env_.Box, saved.error, MessageIcon::Error);
+        memo_->document()->setModified(true);
+        break;
+    case Result::Exists:
+        question = QStringLiteral("Файл %1 уже существует. Заменить его?").arg(path);
+        break;
+    case Result::Sent:
+        question = QStringLiteral("Телеграмма %1 уже передана по всем адресам и перенесена в файл %2. "
+                                  "Записать ее снова и передать повторно?")
+                       .arg(path, QFileInfo(saved.filedAs).fileName());
+        break;
+    case Result::Changed:
+        question = QStringLiteral("Файл %1 изменен после открытия в редакторе. Заменить его?").arg(path);
+        break;
     }
-    return ShowMessage(*env_.Box, question.arg(FileName_), MessageIcon::Question, MessageButtons::YesNo)
-           == MessageResult::Yes;
+    // Asked with nothing held: the write is over, and the next one is posted anew.
+    if (!question.isEmpty()
+        && ShowMessage(*env_.Box, question, MessageIcon::Question, MessageButtons::YesNo) == MessageResult::Yes
+        && path == FileName_) {
+        WriteTelegram(true, after);
+        return;
+    }
+    if (const std::optional<AfterSave> again = std::exchange(saveAgain_, std::nullopt))
+        SaveTelegram(*again);
 }
 
-bool TEditForm::TakeMarksFromDisk()
+void TEditForm::CloseEditor()
 {
-    // The channel's disk steps may mark the file again meanwhile: it is
-    // read again after each carrying, a few times.
-    for (int look = 0; look < 3; ++look) {
-        QFile file(FileName_);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray onDisk = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return false;
-        if (onDisk == writtenBytes_)
-            return true;
-        QStringList lines = Lines();
-        if (!OutgoingTelegrams::CarryMarks(OemBytesToLines(writtenBytes_), OemBytesToLines(onDisk), lines))
-            return false;
-        SetLines(lines);
-        writtenBytes_ = onDisk;
-    }
-    return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void TEditForm::SendTelegram()
@@ -486,12 +535,8 @@ void TEditForm::SendTelegram()
                        MessageIcon::Question, MessageButtons::YesNo)
                != MessageResult::Yes)
         return;
-    if (!SaveTelegram())
-        return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    if (SaveTelegram(AfterSave::Close))
+        CloseEditor();
 }
 
 bool TEditForm::WarnIfReadOnly(const QString& name)
@@ -697,7 +742,8 @@ void TEditForm::closeEvent(QCloseEvent* event)
     switch (ShowMessage(*env_.Box, QStringLiteral("Сохранить изменения в '%1'?").arg(windowTitle()),
                         MessageIcon::Question, MessageButtons::YesNoCancel)) {
     case MessageResult::Yes:
-        if (SaveTelegram())
+        // Written later, the editor closes itself then.
+        if (SaveTelegram(AfterSave::Close))
             event->accept();
         else
             event->ignore();

@@ -1,6 +1,8 @@
 // The telegram editor, TEditForm.
 #pragma once
 
+#include "engine/TelegramRewrites.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -16,6 +19,7 @@ class QPrinter;
 
 namespace korvane {
 
+class DiskThread;
 class MessageBox;
 class PrinterPort;
 class StatusPanels;
@@ -52,6 +56,9 @@ struct EditorEnvironment {
     std::function<void(const QStringList& lines, const QFont& font)> Print;
     // The printer setup dialog. Empty: the toolkit's page setup dialog.
     std::function<void()> PrinterSetup;
+    // Where the rewrites of the channels' telegram files run, the editor's
+    // save among them (the disk thread); null, or empty: at once.
+    std::function<DiskThread*()> Disk;
     EditorActions Actions;
 };
 
@@ -115,16 +122,25 @@ public:
     // Long lines split (address lines stay whole), then the address check
     // and the write; the editor closes when the file is written.
     void SendTelegram();
-    // The address check, the upper case and the write; false when nothing
-    // was written. A file that this editor did not write (another
-    // telegram under the same name) is replaced only when the operator
-    // answers Yes to "Файл <name> уже существует. Заменить его?". The
-    // editor's own file as the channel has marked it since (numbers done
-    // or blocked) keeps those marks: they are carried into the editor's
-    // lines first. Any other change on disk since the editor wrote it (a
-    // removal too) is replaced only on Yes to "Файл <name> изменен после
-    // открытия в редакторе. Заменить его?".
-    bool SaveTelegram();
+    // What follows a save once its file is written.
+    enum class AfterSave { Stay, Close };
+    // The address check, the upper case and the write, done in the order
+    // of the telegram files' rewrites (TelegramRewrites), from the file as
+    // it then stands; the editor does not wait for it. True when the file
+    // was written before the call returned (without a disk thread); false
+    // when nothing was written, or the write is still to come, after which
+    // the editor closes itself for Close. A file that this editor did not
+    // write (another telegram under the same name) is replaced only when
+    // the operator answers Yes to "Файл <name> уже существует. Заменить
+    // его?". The editor's own file as the channel has marked it since
+    // (numbers done or blocked) keeps those marks: they are carried into
+    // the editor's lines. Its own telegram sent to every number and filed
+    // under .TRS since is written anew, to be sent again, only on Yes to
+    // "Телеграмма <name> уже передана по всем адресам и перенесена в файл
+    // <TRS name>. Записать ее снова и передать повторно?". Any other change
+    // on disk since the editor wrote it (a removal too) is replaced only on
+    // Yes to "Файл <name> изменен после открытия в редакторе. Заменить его?".
+    bool SaveTelegram(AfterSave after = AfterSave::Stay);
     // Splits every line longer than LineWidth, except the address lines;
     // true when any line was split.
     bool WrapLongLines();
@@ -188,14 +204,13 @@ private:
     bool CheckLineLength();
     // Line LineIndex is one of the address lines at the top ("|...").
     bool InAddressBlock(int lineIndex) const;
-    // FileName may be written: it is new, or this editor's own as the
-    // editor wrote it (the channel's marks written since carried into the
-    // editor's lines), or the operator lets it replace the file there.
-    bool MayReplace();
-    // The channel's marks in the editor's own file since the editor wrote
-    // it, carried into the memo; false when the file is gone or has
-    // changed otherwise.
-    bool TakeMarksFromDisk();
+    // The lines, upper-cased, posted to be written (Replace: over whatever
+    // stands there); true when written before the call returned.
+    bool WriteTelegram(bool replace, AfterSave after);
+    // A posted write has ended with Saved; Shown: the memo's lines when it was posted.
+    void TelegramWritten(const TelegramRewrites::OperatorSaved& saved, const QString& path, const QStringList& shown,
+                         AfterSave after);
+    void CloseEditor();
     void SetLines(const QStringList& lines);
     void BuildMenus();
     QAction* EditAction(QAction* given, QAction* own) const { return given ? given : own; }
@@ -232,6 +247,12 @@ private:
     QString FileName_;
     QString writtenFile_;    // the file this editor wrote last
     QByteArray writtenBytes_; // that file as it stands on disk by the editor's knowledge
+    bool saving_ = false;     // a write is posted and has not ended
+    bool posting_ = false;    // a write is being posted (without a disk thread it ends meanwhile)
+    AfterSave savingAfter_ = AfterSave::Stay; // what follows the write under way
+    bool exitAfterSave_ = false; // "Выход" waits for that write and the editor's closing
+    bool written_ = false;    // the last write ended written
+    std::optional<AfterSave> saveAgain_; // a save asked for while a write was under way
 };
 
 } // namespace korvane

@@ -48,6 +48,7 @@ class FileListModel;
 
 class PrinterPort;
 
+class DiskThread;
 class MessageBox;
 class PathMapper;
 class StatusPanels;
@@ -65,6 +66,10 @@ struct FileViewEnvironment {
     std::function<void(const QStringList& lines, const QFont& font)> Print;
     // The help request's log line; empty: the daily log.
     HelpLogWriter Log;
+    // Where the rewrites of the channels' telegram files run, the
+    // browser's deletions and activations among them (the disk thread);
+    // null, or empty: at once.
+    std::function<DiskThread*()> Disk;
 };
 
 // The folders of one channel as its driver has them (native paths).
@@ -220,6 +225,12 @@ private:
     void ClearViewer();
     void SortList();
     void ShowError(const QString& text);
+    // Files of the folder shown deleted, in the order of the telegram
+    // files' rewrites; those still there are shown again and told.
+    void DeleteFiles(const QStringList& paths);
+    // The activated telegram OldPath (its numbers released) moved to NewName.
+    void MoveActivated(const QString& oldPath, const QString& newName);
+    DiskThread* Disk() const { return env_.Disk ? env_.Disk() : nullptr; }
     PrinterPort* printerPort_ = nullptr; // "DOS Печать", made at its first use
     QString PathOf(int row) const;
     QString NameOf(int row) const;

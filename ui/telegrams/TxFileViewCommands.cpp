@@ -2,6 +2,7 @@
 // blocked telegram, and the help request.
 #include "ui/telegrams/TxFileView.h"
 
+#include "engine/TelegramRewrites.h"
 #include "platform/MessageBox.h"
 #include "support/FileError.h"
 #include "support/NumberLists.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -33,7 +33,6 @@ void TFileViewForm::FileDeleteActionExecute()
     if (!FileDeleteAction->isEnabled())
         return;
     const QList<int> selected = SelectedRows();
-    QStringList failed;
     if (selected.size() == 1) {
         const QString name = NameOf(selected.front());
         const QString path = PathOf(selected.front());
@@ -48,10 +47,9 @@ void TFileViewForm::FileDeleteActionExecute()
             model_->RemoveRows({row});
         }
         ClearViewer();
-        if (!QFile::remove(path) && QFileInfo::exists(path))
-            failed << path;
         const int count = model_->rowCount();
         FocusRow(count == 0 ? -1 : std::min(std::max(row, 0), count - 1));
+        DeleteFiles({path});
     } else if (selected.size() > 1) {
         QStringList names;
         for (const int row : selected)
@@ -61,26 +59,39 @@ void TFileViewForm::FileDeleteActionExecute()
                         MessageIcon::Question, MessageButtons::YesNo)
             != MessageResult::Yes)
             return;
+        QStringList paths;
         {
             const QScopedValueRollback quiet(quiet_, true);
             std::vector<int> rows;
             for (const QString& name : names) {
-                const QString path = Folder_ + u'/' + name;
-                if (!QFile::remove(path) && QFileInfo::exists(path))
-                    failed << path;
+                paths << Folder_ + u'/' + name;
                 if (const int row = model_->RowOf(name); row >= 0)
                     rows.push_back(row);
             }
             model_->RemoveRows(std::move(rows));
         }
         ClearViewer();
-    }
-    if (!failed.isEmpty()) {
-        // A file still on disk is shown again, and the operator told.
-        ShowError(QStringLiteral("Не могу удалить файл:\r") + failed.join(u'\r'));
-        ListFiles(Folder_);
+        DeleteFiles(paths);
     }
     UpdateActions();
+}
+
+void TFileViewForm::DeleteFiles(const QStringList& paths)
+{
+    // After every rewrite of these files asked for before: none of them
+    // brings a file back.
+    TelegramRewrites::Post<QStringList>(
+        Disk(), this,
+        [paths] { return TelegramRewrites::Delete(paths); },
+        [this, folder = Folder_](const QStringList& failed) {
+            if (failed.isEmpty())
+                return;
+            // A file still on disk is shown again, and the operator told.
+            ShowError(QStringLiteral("Не могу удалить файл:\r") + failed.join(u'\r'));
+            if (folder == Folder_)
+                ListFiles(Folder_);
+            UpdateActions();
+        });
 }
 
 // ---- Printing ----
@@ -129,44 +140,68 @@ void TFileViewForm::ActivateTLGActionExecute()
     UpdateActions();
     if (!ActivateTLGAction->isEnabled())
         return;
-    // The telegram as it stands on disk now, whatever the viewer read
-    // earlier: a rewrite never undoes what was written since.
+    struct Activation {
+        ActivatedTelegram activated;
+        QString error;
+    };
+    // The telegram as it stands on disk then, whatever the viewer read
+    // earlier, rewritten in the order of the telegram files' rewrites: it
+    // never undoes what was written since, and brings back no telegram
+    // deleted meanwhile.
     const QString oldPath = PathOf(FocusedRow());
-    QStringList current;
-    try {
-        OemLines raw;
-        LoadOemStrings(oldPath, raw, current);
-    } catch (const FileError& e) {
-        ShowError(e.message());
-        return;
-    }
-    const ActivatedTelegram activated = ActivateBlockedNumbers(current);
-    if (!activated.Changed)
-        return;
-    const QFileInfo info(oldPath);
-    const QString newName = info.completeBaseName() + QStringLiteral(".TLG");
-    const QString newPath = Folder_ + u'/' + newName;
-    try {
-        OemLines raw;
-        SaveOemStrings(oldPath, raw, activated.Lines); // a whole new file; a failure keeps the old one
-    } catch (const FileError& e) {
-        ShowError(e.message());
-        return;
-    }
-    for (const QString& number : activated.ReleasedNumbers)
-        RemoveNumberFromLists(number);
-    // QFile::rename never replaces a telegram already under the new name.
-    if (!QFile::rename(oldPath, newPath)) {
-        ListFiles(Folder_);
-        ShowError(QStringLiteral("Не могу переименовать файл\r") + oldPath);
-        return;
-    }
-    ListFiles(Folder_);
-    for (int row = 0; row < model_->rowCount(); ++row)
-        if (NameOf(row) == newName) {
-            FocusRow(row);
-            break;
-        }
+    TelegramRewrites::Post<Activation>(
+        Disk(), this,
+        [oldPath] {
+            Activation a;
+            try {
+                const auto r = TelegramRewrites::Rewrite(DiskSteps(), oldPath, [&](QStringList& lines) {
+                    a.activated = ActivateBlockedNumbers(lines);
+                    lines = a.activated.Lines;
+                    return a.activated.Changed;
+                });
+                if (r == TelegramRewrites::Rewritten::Gone)
+                    a.error = FileError::openFailed(oldPath).message();
+            } catch (const FileError& e) {
+                a.error = e.message();
+            }
+            if (!a.error.isEmpty())
+                a.activated.Changed = false;
+            return a;
+        },
+        [this, oldPath](const Activation& a) {
+            if (!a.error.isEmpty()) {
+                ShowError(a.error);
+                return;
+            }
+            if (!a.activated.Changed)
+                return;
+            for (const QString& number : a.activated.ReleasedNumbers)
+                RemoveNumberFromLists(number);
+            // Moved only once its numbers are out of the lists: the scan
+            // that finds it calls them.
+            MoveActivated(oldPath, QFileInfo(oldPath).completeBaseName() + QStringLiteral(".TLG"));
+        });
+}
+
+void TFileViewForm::MoveActivated(const QString& oldPath, const QString& newName)
+{
+    const QString newPath = QFileInfo(oldPath).path() + u'/' + newName;
+    TelegramRewrites::Post<bool>(
+        Disk(), this,
+        // Never over a telegram already under the new name.
+        [oldPath, newPath] { return TelegramRewrites::Move(oldPath, newPath); },
+        [this, oldPath, newName](bool moved) {
+            ListFiles(Folder_);
+            if (!moved) {
+                ShowError(QStringLiteral("Не могу переименовать файл\r") + oldPath);
+                return;
+            }
+            for (int row = 0; row < model_->rowCount(); ++row)
+                if (NameOf(row) == newName) {
+                    FocusRow(row);
+                    break;
+                }
+        });
 }
 
 // ---- Help and messages ----

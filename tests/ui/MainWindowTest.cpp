@@ -22,6 +22,7 @@
 #include "support/LogFile.h"
 #include "tests/fakes/FakeMessageBox.h"
 #include "tests/fakes/FakeSystemBeep.h"
+#include "tests/fakes/FileSizeLimit.h"
 #include "tests/fakes/TestFiles.h"
 #include "ui/settings/DriverModesFiles.h"
 #include "ui/mainwindow/FileCommands.h"
@@ -154,6 +155,24 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+    }
+
+    // After a restart of the channels: channel 1's new driver (not Before)
+    // draws the number after First and names the received telegram after
+    // FirstFile.
+    void ExpectNumbersGoOnFrom(TTxChannelDriver* before, const QString& first, std::int32_t firstFile)
+    {
+        TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(after, before);
+        QString next;
+        after->NextCounter(0, next);
+        const std::int32_t nextFile = [&] {
+            EngineLock lock(after->Mutex());
+            return after->Numbering().TlgRecNo;
+        }();
+        EXPECT_EQ(next.toInt(), first.toInt() + 1);
+        EXPECT_EQ(nextFile, firstFile + 1);
     }
 
     // Waits until channel C's protocol has begun stepping.
@@ -1155,18 +1174,61 @@ TEST_F(MainWindowTest, ARestartWhileTheDiskIsBehindGivesNoNumberTwice)
         c.restart(*form, answerBacks);
         ASSERT_TRUE(releaser.joinable()) << "the channels were not restarted";
         releaser.join();
-        TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
-        ASSERT_NE(after, nullptr);
-        ASSERT_NE(after, before);
-        QString next;
-        after->NextCounter(0, next);
-        const std::int32_t nextFile = [&] {
-            EngineLock lock(after->Mutex());
-            return after->Numbering().TlgRecNo;
-        }();
-        EXPECT_EQ(next.toInt(), first.toInt() + 1);
-        EXPECT_EQ(nextFile, firstFile + 1);
+        ExpectNumbersGoOnFrom(before, first, firstFile);
     }
+}
+
+// The numbers a channel has drawn stay with it across a restart of the
+// channels also when the INI file cannot take them (a full disk): the new
+// channel goes on from them, not from the older ones the file still holds,
+// and saves them once the disk takes them again.
+TEST_F(MainWindowTest, ARestartWhileTheIniFileCannotBeWrittenGivesNoNumberTwice)
+{
+    PutChannelOnLine(1);
+    Start();
+    ASSERT_TRUE(WaitForStepping(1));
+    TTxChannelDriver* before = form->ScannerObject()->Driver(1);
+    QString first;
+    std::int32_t firstFile = 0;
+    {
+        const korvane::test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.active());
+        before->NextCounter(0, first);
+        before->StartRecFile();
+        {
+            EngineLock lock(before->Mutex());
+            firstFile = before->Numbering().TlgRecNo - 1;
+        }
+        QTest::qWait(3 * TTxScanner::FileInterval); // the file ticks try to save them
+        form->RestartChannels();
+    }
+    ExpectNumbersGoOnFrom(before, first, firstFile);
+    const IniFile ini(folder + QStringLiteral("KORVANE2.INI"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ini.ReadInteger(ChannelSectionName(1), QStringLiteral("TlgRecNo"), -1) == firstFile + 1; }, 10000));
+}
+
+// "Выход" given as the operator gives it (the command's handler) returns
+// at once: its waits go on on a timer, never in an event loop inside the
+// handler, so a second "Выход" meanwhile (a Return key held down) starts
+// nothing; the exit then ends by itself.
+TEST_F(MainWindowTest, TheExitCommandWaitsOnATimerAndIsNotStartedTwice)
+{
+    WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
+    PutChannelOnLine(1);
+    Start();
+    ASSERT_NE(form->ChannelWindowOf(1), nullptr);
+    ASSERT_TRUE(WaitForStepping(1));
+    box.shown.clear();
+    box.answers = {MessageResult::Yes, MessageResult::Yes};
+    form->ExitAction()->trigger();
+    EXPECT_TRUE(form->isVisible()) << "the exit's waits ran inside the command's handler";
+    EXPECT_TRUE(form->Closing());
+    form->ExitAction()->trigger();
+    form->ExitActionExecute();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
+    EXPECT_EQ(box.texts(), QStringList{ConfirmText});
+    EXPECT_EQ(LogText().count(QStringLiteral("Программа завершается")), 1);
 }
 
 // The answerback form's OK stores each channel's answerback, cut to 20

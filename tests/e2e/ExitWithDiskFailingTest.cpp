@@ -177,6 +177,18 @@ protected:
         EXPECT_TRUE(ReceptionWritten()) << Log().toStdString();
     }
 
+    // Every 20 ms while Watch runs: Seen with the status bar's account of
+    // what is left to write, when it shows one.
+    void WatchWhatIsLeft(QTimer& watch, std::function<void(const QString&)> seen)
+    {
+        QObject::connect(&watch, &QTimer::timeout, [this, seen = std::move(seen)] {
+            const QString text = program->MainForm().MainStatusBar()->PanelText(2);
+            if (text.startsWith(QStringLiteral("Запись на диск: ")))
+                seen(text);
+        });
+        watch.start(20);
+    }
+
     // The reception's record and its journal line are on disk.
     bool ReceptionWritten() const
     {
@@ -231,12 +243,10 @@ TEST_F(ExitWithTheDiskBehindTest, ASlowDiskIsWaitedForWithoutAQuestionShowingWha
     box.answers = {MessageResult::Yes};
     QStringList shownLeft; // the status bar's texts during the exit, in order
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QString text = form.MainStatusBar()->PanelText(2);
-        if (text.startsWith(QStringLiteral("Запись на диск: ")) && (shownLeft.isEmpty() || shownLeft.last() != text))
+    WatchWhatIsLeft(watch, [&](const QString& text) {
+        if (shownLeft.isEmpty() || shownLeft.last() != text)
             shownLeft << text;
     });
-    watch.start(20);
     form.ExitActionExecute();
     watch.stop();
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")});
@@ -257,16 +267,24 @@ TEST_F(ExitWithTheDiskBehindTest, ExitGivenAgainWhileTheDiskIsSlowAsksAndQuits)
     TMainForm& form = program->MainForm();
     slowMs = 400;
     box.answers = {MessageResult::Yes, MessageResult::No};
+    bool givenAgain = false;
+    bool askedByIt = false;
+    box.whileShown = [&](const korvane::test::FakeMessageBox::Shown& shown) {
+        askedByIt = askedByIt || (givenAgain && shown.text.startsWith(QStringLiteral("Не записано")));
+    };
     QTimer again;
-    QObject::connect(&again, &QTimer::timeout, [&] {
-        if (form.MainStatusBar()->PanelText(2).startsWith(QStringLiteral("Запись на диск: ")) && form.ExitAction()->isEnabled()) {
-            again.stop();
-            form.ExitAction()->trigger();
-        }
+    WatchWhatIsLeft(again, [&](const QString&) {
+        if (!form.ExitAction()->isEnabled())
+            return;
+        again.stop();
+        givenAgain = true;
+        form.ExitAction()->trigger();
+        givenAgain = false;
     });
-    again.start(20);
     form.ExitActionExecute();
     again.stop();
+    box.whileShown = nullptr;
+    EXPECT_TRUE(askedByIt) << "\"Выход\" given again did not ask";
     ASSERT_EQ(box.shown.size(), 2) << box.texts().join(u'|').toStdString();
     EXPECT_TRUE(box.shown.last().text.startsWith(QStringLiteral("Не записано на диск:\nКанал 1: ")));
     EXPECT_FALSE(form.isVisible());

@@ -197,21 +197,28 @@ TEST_P(TerminationSignalAtStartTest, CancelsTheStartsBoxAndEndsAsExitDoes)
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalAtStartTest, ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
-// A signal while the disk is behind: slow (every forced write of the mail
-// folders takes 1.5 s) or hung (those forced writes never end). The program
-// waits as long as the disk takes the work, and what it says at its end is
-// what stands on disk then: with a slow disk everything is written and the
-// status is 0; with a hung one it ends all the same, names what is not
-// written, and its status is 1.
+// A signal while the disk is behind: the forced writes of the mail folders
+// hang from the start (the reception's record has its bytes, not yet its
+// forced write), and from the signal's moment on they are slow (each takes
+// 6 s) or go on hanging. The program waits as long as the disk takes the
+// work, and what it says at its end is what stands on disk then: with a
+// slow disk everything is written and the status is 0; with a hung one it
+// ends all the same, names what is not written, and its status is 1.
 struct DiskBehindCase {
     const char* name;
-    int delayMs;       // each forced write
-    const char* only;  // only the forced writes of these paths
-    bool fromStart;    // from the program's start (else from the signal's moment)
+    int afterSignalMs; // each forced write of the mail folders from the signal on
     bool written;      // the disk takes the work before the program ends
 };
 
-class SignalWithTheDiskBehindTest : public SignalledProgram, public ::testing::WithParamInterface<DiskBehindCase> {};
+class SignalWithTheDiskBehindTest : public SignalledProgram, public ::testing::WithParamInterface<DiskBehindCase> {
+protected:
+    void HoldTheDisk(int ms)
+    {
+        QFile delay(syncDelayFile);
+        ASSERT_TRUE(delay.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(delay.write(QByteArray::number(ms)), 0);
+    }
+};
 
 TEST_P(SignalWithTheDiskBehindTest, TheEndTellsWhatStandsOnDisk)
 {
@@ -219,20 +226,12 @@ TEST_P(SignalWithTheDiskBehindTest, TheEndTellsWhatStandsOnDisk)
         GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
     const DiskBehindCase c = GetParam();
     syncDelayFile = temporary.path() + QStringLiteral("/sync-delay");
-    syncOnly = QString::fromLatin1(c.only);
-    const auto slowDown = [&] {
-        QFile delay(syncDelayFile);
-        ASSERT_TRUE(delay.open(QIODevice::WriteOnly));
-        ASSERT_GT(delay.write(QByteArray::number(c.delayMs)), 0);
-    };
-    if (c.fromStart)
-        ASSERT_NO_FATAL_FAILURE(slowDown());
-    // (A forced write that hangs has its bytes in the file all the same.)
+    syncOnly = QStringLiteral("MAIL2");
+    ASSERT_NO_FATAL_FAILURE(HoldTheDisk(3600000));
     ASSERT_NO_FATAL_FAILURE(StartUntilTheTelegramComesIn());
-    if (!c.fromStart)
-        ASSERT_NO_FATAL_FAILURE(slowDown());
     ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheDisk(c.afterSignalMs));
     ASSERT_TRUE(program.waitForFinished(150000)) << "the program did not end";
     QFile::remove(syncDelayFile); // what this test reads back is not held up
     const QString console = QString::fromLocal8Bit(program.readAllStandardError());
@@ -266,8 +265,8 @@ TEST_P(SignalWithTheDiskBehindTest, TheEndTellsWhatStandsOnDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, SignalWithTheDiskBehindTest,
-                         ::testing::Values(DiskBehindCase{"Slow", 1500, "MAIL2", true, true},
-                                           DiskBehindCase{"Hung", 3600000, "MAIL2", true, false}),
+                         ::testing::Values(DiskBehindCase{"Slow", 6000, true},
+                                           DiskBehindCase{"Hung", 3600000, false}),
                          [](const ::testing::TestParamInfo<DiskBehindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -175,6 +175,17 @@ protected:
         EXPECT_EQ(nextFile, firstFile + 1);
     }
 
+    // Channel 1 on its line, with its window, stepping; "Выход" asks first.
+    void StartChannel1WithExitConfirmation()
+    {
+        WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
+        PutChannelOnLine(1);
+        Start();
+        ASSERT_NE(form->ChannelWindowOf(1), nullptr);
+        ASSERT_TRUE(WaitForStepping(1));
+        box.shown.clear();
+    }
+
     // Waits until channel C's protocol has begun stepping.
     bool WaitForStepping(int c)
     {
@@ -466,12 +477,7 @@ TEST_F(MainWindowTest, ATerminationSignalCancelsTheBoxThatWaitsThenEnds)
 
 TEST_F(MainWindowTest, ASecondExitDuringTheShutDownIsIgnored)
 {
-    WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
-    PutChannelOnLine(1);
-    Start();
-    ASSERT_NE(form->ChannelWindowOf(1), nullptr);
-    ASSERT_TRUE(WaitForStepping(1));
-    box.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(StartChannel1WithExitConfirmation());
     box.answers = {MessageResult::Yes, MessageResult::No};
     // Runs inside the shut-down's waits, as the operator's second click would.
     bool enabledDuringWaits = true;
@@ -1214,12 +1220,7 @@ TEST_F(MainWindowTest, ARestartWhileTheIniFileCannotBeWrittenGivesNoNumberTwice)
 // nothing; the exit then ends by itself.
 TEST_F(MainWindowTest, TheExitCommandWaitsOnATimerAndIsNotStartedTwice)
 {
-    WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
-    PutChannelOnLine(1);
-    Start();
-    ASSERT_NE(form->ChannelWindowOf(1), nullptr);
-    ASSERT_TRUE(WaitForStepping(1));
-    box.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(StartChannel1WithExitConfirmation());
     box.answers = {MessageResult::Yes, MessageResult::Yes};
     form->ExitAction()->trigger();
     EXPECT_TRUE(form->isVisible()) << "the exit's waits ran inside the command's handler";

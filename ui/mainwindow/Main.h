@@ -274,6 +274,7 @@ private:
     // unwritten once no step of it runs any more is told.
     void QuitWithoutTheDisk();
     void QuitStep();
+    void EndSettling();
     void EndExit();
     void ShowUnwrittenWork(const QStringList& left);
 

@@ -35,7 +35,7 @@ constexpr int MaxWaitSteps = 5;
 constexpr std::uint64_t FailingAskMs = 2000;
 constexpr std::uint64_t FailingSignalMs = 10000;
 // The disk began and ended no step of the work for this long: it hangs.
-constexpr std::uint64_t StalledMs = 20000;
+constexpr std::uint64_t StalledMs = 45000;
 // The status bar's panel that shows what is left.
 constexpr int LeftPanel = 2;
 
@@ -287,7 +287,7 @@ void TMainForm::SettleDiskWork(bool ask, std::function<void()> then)
         settling_.jobsDone = disk->Done();
     }
     if (settling_.left.isEmpty()) {
-        std::exchange(settling_.then, {})();
+        EndSettling();
         return;
     }
     ShowUnwrittenWork(settling_.left);
@@ -313,7 +313,7 @@ void TMainForm::SettleStep()
     const QStringList left = UnwrittenWork(&pieces);
     if (left.isEmpty()) {
         ShowUnwrittenWork({});
-        std::exchange(settling_.then, {})();
+        EndSettling();
         return;
     }
     if (pieces < settling_.pieces || left != settling_.left) {
@@ -360,7 +360,7 @@ void TMainForm::AskAboutUnwrittenWork()
     const QStringList left = UnwrittenWork(&settling_.pieces);
     if (left.isEmpty()) {
         ShowUnwrittenWork({});
-        std::exchange(settling_.then, {})();
+        EndSettling();
         return;
     }
     settling_.left = left;
@@ -419,7 +419,13 @@ void TMainForm::QuitStep()
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         exitStatus_ = 1;
     }
-    std::exchange(settling_.then, {})();
+    EndSettling();
+}
+
+void TMainForm::EndSettling()
+{
+    if (const std::function<void()> then = std::exchange(settling_.then, {}))
+        then();
 }
 
 void TMainForm::EndExit()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -25,7 +26,10 @@ public:
 
     DiskThread();
     // Does all the work posted before, then ends the thread: what was
-    // accepted is written before the program ends.
+    // accepted is written before the program ends. After Stop: ends the
+    // thread without the work still queued; a job still running then (a
+    // disk that does not answer) is left to end by itself, or with the
+    // process.
     ~DiskThread();
     DiskThread(const DiskThread&) = delete;
     DiskThread& operator=(const DiskThread&) = delete;
@@ -36,20 +40,36 @@ public:
     // Waits until every job posted before this call has run (tests, and
     // the end of the program; never the file tick).
     void Drain();
-    // The jobs run so far.
+    // The jobs run so far, and begun so far (a job that runs counts in
+    // the second only).
     std::uint64_t Done() const;
+    std::uint64_t Begun() const;
     bool OnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-private:
-    void Loop();
+    // No job begins from now on: those queued and those posted later are
+    // dropped unrun (the program ends without them). Never waits.
+    void Stop();
+    // No job runs now: after Stop, nothing more touches the disk.
+    bool Idle() const;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<Job> jobs_;
-    std::uint64_t posted_ = 0;
-    std::uint64_t done_ = 0;
-    bool stopping_ = false;
+private:
+    // What the thread shares with its owner; the thread keeps it alive for
+    // a job that outlasts the owner (after Stop).
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable drained;
+        std::deque<Job> jobs;
+        std::uint64_t posted = 0;
+        std::uint64_t done = 0;
+        std::uint64_t begun = 0;
+        bool running = false; // a job runs
+        bool stopping = false;
+        bool dropping = false; // Stop: no job begins
+    };
+    static void Loop(const std::shared_ptr<State>& state);
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_; // last: started once the rest stands
 };
 

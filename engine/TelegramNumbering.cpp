@@ -126,4 +126,40 @@ void TelegramNumbering::InitNumbers(const QString& transmDirNative, const QStrin
     GetNextFileNumber(transmDirNative + QStringLiteral("/DLG*.PT?"), NextDlgNo);
 }
 
+void UnsavedNumbers::CountersSaved(const TelegramNumbering& numbers, bool saved)
+{
+    const std::lock_guard lock(mutex_);
+    if (saved)
+        counters_.reset();
+    else
+        counters_ = Counters{numbers.TlgCntDay, numbers.TlgCntMonth, numbers.TlgCntFullNumber, numbers.TlgCntCKSNumber};
+}
+
+void UnsavedNumbers::RecNoSaved(std::int32_t n, bool saved)
+{
+    const std::lock_guard lock(mutex_);
+    if (saved)
+        recNo_.reset();
+    else
+        recNo_ = n;
+}
+
+UnsavedNumbers::Taken UnsavedNumbers::ApplyTo(TelegramNumbering& numbers) const
+{
+    const std::lock_guard lock(mutex_);
+    Taken taken;
+    if (counters_) {
+        numbers.TlgCntDay = counters_->day;
+        numbers.TlgCntMonth = counters_->month;
+        numbers.TlgCntFullNumber = counters_->full;
+        numbers.TlgCntCKSNumber = counters_->cks;
+        taken.counters = true;
+    }
+    if (recNo_ && *recNo_ > numbers.TlgRecNo) {
+        numbers.TlgRecNo = *recNo_;
+        taken.recNo = true;
+    }
+    return taken;
+}
+
 } // namespace korvane

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 namespace korvane {
 
@@ -123,6 +125,38 @@ private:
     int m_channel;
     QString m_iniFileName;
     const Clock& m_clock;
+};
+
+// What of a channel's numbers its driver could not save in the INI file,
+// as the driver had them when the save failed. A restart of the channels
+// hands it to the channel's next driver, which keeps these numbers rather
+// than the older ones the file still holds: no number is given twice.
+// Any thread (the saves run where the channel's disk work runs).
+class UnsavedNumbers {
+public:
+    // The outcome of a save of the counters (Numbers: the copy it saved).
+    void CountersSaved(const TelegramNumbering& numbers, bool saved);
+    // The outcome of a save of "TlgRecNo" := N.
+    void RecNoSaved(std::int32_t n, bool saved);
+
+    struct Taken {
+        bool counters = false;
+        bool recNo = false;
+    };
+    // Numbers takes what was not saved: the counters as they were, and the
+    // received-telegram number when it is higher than Numbers' own.
+    Taken ApplyTo(TelegramNumbering& numbers) const;
+
+private:
+    struct Counters {
+        std::uint8_t day = 0;
+        std::uint8_t month = 0;
+        std::uint16_t full = 1;
+        std::uint16_t cks = 1;
+    };
+    mutable std::mutex mutex_;
+    std::optional<Counters> counters_;
+    std::optional<std::int32_t> recNo_;
 };
 
 } // namespace korvane

@@ -49,6 +49,7 @@ namespace korvane {
 
 class AdapterExchange;
 class TelegramNumbering;
+class UnsavedNumbers;
 
 // Requests of the line side to the file tick (TTxChannelDriver::Events).
 namespace DriverEvent {
@@ -174,6 +175,12 @@ public:
     void SaveTlgRecNo(std::int32_t n);
     std::int32_t LoadTlgRecNo();
     TelegramNumbering& Numbering();
+    // What of the numbers this driver could not save in the INI file, kept
+    // for the channel's next driver (a restart). Under the engine lock.
+    std::shared_ptr<const UnsavedNumbers> NumbersNotSaved();
+    // The numbers a former driver of the channel could not save, taken in
+    // place of the older ones the INI file holds, and saved again.
+    void TakeUnsavedNumbers(const UnsavedNumbers& left);
     // The words of the telegram text in TlgLines, in decimal.
     QString CountWords() const;
     // N in decimal with leading zeros to five digits.
@@ -342,8 +349,12 @@ public:
     // The files (their names, without folders) of the channel's work that
     // is not yet known to be on disk: records, journal lines, marks and
     // renames waiting or failing, and the settings still to be written.
-    // Empty when everything asked for is written. Main thread.
-    QStringList UnwrittenFiles() const;
+    // Empty when everything asked for is written. Main thread. Pieces: how
+    // many pieces of work they are (it falls as the disk takes them).
+    QStringList UnwrittenFiles(int* pieces = nullptr) const;
+    // A write of the channel's file work failed and has not succeeded since
+    // (main thread).
+    bool WriteFailing() const { return !failuresLogged_.isEmpty(); }
 
     // --- Log lines for the file tick (each replaces one not yet written) ---
     void NoteEngineLine(const QString& line);
@@ -504,6 +515,12 @@ private:
     void NoteChunkHandedOver();
     void WriteChannelLines();
     void SaveTlgRecNoIfPending();
+    // Under the engine lock: a save of "TlgRecNo" := N for the disk work;
+    // it throws FileError when the file cannot be written, and notes the
+    // outcome for the channel's next driver.
+    std::function<void()> RecNoSave(std::int32_t n);
+    // Under the engine lock: the counters as drawn now, saved likewise.
+    std::function<void()> CountersSave();
     ChannelFileWork& Work();
     // The first file tick: temporaries of cut writes removed, the work a
     // crash left read (on the disk thread, like all the work's disk steps).
@@ -534,6 +551,10 @@ private:
 
     EngineEnvironment env_;
     std::unique_ptr<TelegramNumbering> numbering_;
+    std::shared_ptr<UnsavedNumbers> unsaved_; // made with numbering_
+    // Saves of the received-telegram number posted with the record work
+    // whose end the file tick has not yet taken (main thread).
+    int recNoSavesPosted_ = 0;
     // Shared with the disk thread, which runs it.
     std::shared_ptr<FileWorkQueue> fileWork_ = std::make_shared<FileWorkQueue>();
     bool queuedWorkRunning_ = false; // a run of fileWork_ is queued on the disk thread

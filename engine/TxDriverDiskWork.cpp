@@ -94,8 +94,7 @@ void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailu
         EngineLock lock(Mutex());
         if (TlgRecNoSavePending) {
             TlgRecNoSavePending = false;
-            QueueFileWork([numbers = Numbering()]() mutable { numbers.SaveTlgRecNo(numbers.TlgRecNo); },
-                          FileWorkLane::RecNo);
+            QueueFileWork(RecNoSave(Numbering().TlgRecNo), FileWorkLane::RecNo);
         }
     }
     if (!env_.Disk) {
@@ -106,10 +105,12 @@ void TTxChannelDriver::FinishQueuedFileWork(const std::function<void()>& onFailu
     env_.Disk->Post([queue = fileWork_, onFailure] { queue->RunAll(onFailure); });
 }
 
-QStringList TTxChannelDriver::UnwrittenFiles() const
+QStringList TTxChannelDriver::UnwrittenFiles(int* pieces) const
 {
     QStringList files;
-    const auto add = [&files](const QString& path) {
+    int count = 0;
+    const auto add = [&files, &count](const QString& path) {
+        ++count;
         const QString name = QFileInfo(path).fileName();
         if (!name.isEmpty() && !files.contains(name))
             files << name;
@@ -126,6 +127,9 @@ QStringList TTxChannelDriver::UnwrittenFiles() const
         if (TlgRecNoSavePending)
             add(env_.IniFileName);
     }
+    // Posted with the record work, and not yet known to be written.
+    if (recNoSavesPosted_ > 0)
+        add(env_.IniFileName);
     // The counters and the received-telegram number (a run under way may
     // hold them too); the daily log's lines are not told.
     if (fileWork_->Waiting(FileWorkLane::Counters) || fileWork_->Waiting(FileWorkLane::RecNo) || queuedWorkRunning_)
@@ -133,6 +137,8 @@ QStringList TTxChannelDriver::UnwrittenFiles() const
     if (work_)
         for (const FileWorkItem& item : work_->Items())
             add(item.path);
+    if (pieces)
+        *pieces = count;
     return files;
 }
 

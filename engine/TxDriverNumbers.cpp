@@ -8,9 +8,55 @@ namespace korvane {
 
 TelegramNumbering& TTxChannelDriver::Numbering()
 {
-    if (!numbering_)
+    if (!numbering_) {
         numbering_ = std::make_unique<TelegramNumbering>(Channel, env_.IniFileName, *env_.Time);
+        unsaved_ = std::make_shared<UnsavedNumbers>();
+    }
     return *numbering_;
+}
+
+std::shared_ptr<const UnsavedNumbers> TTxChannelDriver::NumbersNotSaved()
+{
+    EngineLock lock(Mutex());
+    Numbering();
+    return unsaved_;
+}
+
+void TTxChannelDriver::TakeUnsavedNumbers(const UnsavedNumbers& left)
+{
+    EngineLock lock(Mutex());
+    const UnsavedNumbers::Taken taken = left.ApplyTo(Numbering());
+    if (taken.recNo)
+        TlgRecNoSavePending = true;
+    if (taken.counters)
+        QueueFileWork(CountersSave(), FileWorkLane::Counters);
+}
+
+std::function<void()> TTxChannelDriver::RecNoSave(std::int32_t n)
+{
+    return [numbers = Numbering(), n, unsaved = unsaved_]() mutable {
+        try {
+            numbers.SaveTlgRecNo(n);
+        } catch (...) {
+            unsaved->RecNoSaved(n, false);
+            throw;
+        }
+        unsaved->RecNoSaved(n, true);
+    };
+}
+
+std::function<void()> TTxChannelDriver::CountersSave()
+{
+    // The counters as drawn now; saves queued one after another keep their order.
+    return [numbers = Numbering(), unsaved = unsaved_]() mutable {
+        try {
+            numbers.SaveTlgCounters();
+        } catch (...) {
+            unsaved->CountersSaved(numbers, false);
+            throw;
+        }
+        unsaved->CountersSaved(numbers, true);
+    };
 }
 
 void TTxChannelDriver::ApplyCounters(const TTlgCounters& counters)
@@ -38,14 +84,13 @@ void TTxChannelDriver::NextCounter(int kind, QString& s)
 {
     EngineLock lock(Mutex());
     Numbering().DrawCounter(static_cast<std::uint8_t>(kind), s);
-    // The counters as drawn now; saves queued one after another keep their order.
-    QueueFileWork([numbers = Numbering()]() mutable { numbers.SaveTlgCounters(); }, FileWorkLane::Counters);
+    QueueFileWork(CountersSave(), FileWorkLane::Counters);
 }
 
 void TTxChannelDriver::SaveTlgRecNo(std::int32_t n)
 {
     EngineLock lock(Mutex());
-    QueueFileWork([numbers = Numbering(), n]() mutable { numbers.SaveTlgRecNo(n); }, FileWorkLane::RecNo);
+    QueueFileWork(RecNoSave(n), FileWorkLane::RecNo);
 }
 
 std::int32_t TTxChannelDriver::LoadTlgRecNo()

@@ -121,25 +121,28 @@ bool TTxChannelDriver::RecordWorkDone() const
 
 void TTxChannelDriver::SaveTlgRecNoIfPending()
 {
-    std::optional<TelegramNumbering> numbers; // a copy, taken under the lock as the line side changes it
+    std::function<void()> save; // of a copy, taken under the lock as the line side changes it
     {
         EngineLock lock(Mutex());
         if (!TlgRecNoSavePending)
             return;
         TlgRecNoSavePending = false;
-        numbers.emplace(Numbering());
+        save = RecNoSave(Numbering().TlgRecNo);
     }
-    // Queued before the reception's first block, so written before it.
+    // Queued before the reception's first block, so written before it. Until
+    // its end is taken, the number counts among the work not yet written.
+    ++recNoSavesPosted_;
     Work().Post(
-        [numbers = *numbers]() mutable -> QString {
+        [save = std::move(save)]() -> QString {
             try {
-                numbers.SaveTlgRecNo(numbers.TlgRecNo); // touches only the INI file
+                save(); // touches only the INI file
             } catch (const FileError& e) {
                 return e.message();
             }
             return {};
         },
         [this](const QString& failure) {
+            --recNoSavesPosted_;
             if (failure.isEmpty()) {
                 failuresLogged_.remove(env_.IniFileName);
                 return;

@@ -3,6 +3,7 @@
 #include "engine/BusyGuard.h"
 #include "engine/CallFailurePolicy.h"
 #include "engine/EngineError.h"
+#include "engine/TelegramNumbering.h"
 #include "platform/MessageBox.h"
 #include "protocols/DriverModes.h"
 #include "protocols/ErrorBox.h"
@@ -86,6 +87,15 @@ void TTxScanner::StopTimers()
 bool TTxScanner::TimersRunning() const
 {
     return fastTimer_->running() || protocolTimer_->running() || fileTimer_->running();
+}
+
+std::array<std::shared_ptr<const UnsavedNumbers>, kChannelCount> TTxScanner::NumbersNotSaved() const
+{
+    std::array<std::shared_ptr<const UnsavedNumbers>, kChannelCount> left = env_.NumbersLeft;
+    for (std::size_t i = 0; i < Drivers.size(); ++i)
+        if (Drivers[i])
+            left[i] = Drivers[i]->NumbersNotSaved();
+    return left;
 }
 
 TTxChannelDriver* TTxScanner::Driver(int channel) const
@@ -179,6 +189,8 @@ void TTxScanner::StartChannel(int c, const TChannelOptions& r)
     d->SetChannel(static_cast<std::uint8_t>(c));
     d->ApplyOptions(r, *protocol);
     d->InitNumbers();
+    if (const auto& left = env_.NumbersLeft[static_cast<std::size_t>(c - 1)])
+        d->TakeUnsavedNumbers(*left);
     d->OpenPort();
     if (!d->PortOpen) {
         d.reset();

@@ -70,6 +70,10 @@ struct ScannerEnvironment {
     // Where the channels' disk work runs (kept, not owned; it outlives the
     // scanner); null: on the file tick itself.
     DiskThread* Disk = nullptr;
+    // What the former drivers of the channels could not save of their
+    // telegram numbers (TTxScanner::NumbersNotSaved of the scanner before
+    // a restart): the channels keep these rather than the INI file's.
+    std::array<std::shared_ptr<const UnsavedNumbers>, kChannelCount> NumbersLeft;
 };
 
 class TTxScanner : public QObject {
@@ -102,6 +106,11 @@ public:
 
     // "I:%d; P:%3.1f; Min:%3.1f; Max:%3.1f".
     QString TickStatistics() const;
+
+    // Per channel, what its driver could not save of its numbers, for the
+    // next scanner's NumbersLeft; read it once the disk work queued before
+    // has run (the saves still to run fill it in).
+    std::array<std::shared_ptr<const UnsavedNumbers>, kChannelCount> NumbersNotSaved() const;
 
     // The driver of channel 1..8, or null.
     TTxChannelDriver* Driver(int channel) const;

@@ -9,6 +9,8 @@
 #include "platform/CodePages.h"
 
 #include <QFile>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,5 +146,163 @@ TEST_P(SignalDuringExitWithDiskFailingTest, TheExitAsksNothingMoreAndEndsWithout
 
 INSTANTIATE_TEST_SUITE_P(Answer, SignalDuringExitWithDiskFailingTest, ::testing::Values(MessageResult::Yes),
                          [](const ::testing::TestParamInfo<MessageResult>&) { return std::string("Unasked"); });
+
+// "Выход" while the disk is behind: it fails, or is merely slow. The parts
+// the operator sees are the question about unwritten work and the status
+// bar's account of what is left.
+class ExitWithTheDiskBehindTest : public korvane::test::Station3456CallsRig {
+protected:
+    void SetUp() override
+    {
+        Station3456CallsRig::SetUp();
+        if (HasFatalFailure())
+            return;
+        diskStep = [this](const char*, const QString&) {
+            if (const int ms = slowMs.load(); ms > 0)
+                QThread::msleep(static_cast<unsigned long>(ms));
+            return !failing.load();
+        };
+    }
+
+    // The program runs, the station's telegram coming in.
+    void StartUntilTheReception()
+    {
+        Start();
+        ASSERT_NE(WaitForTheReception(), nullptr) << Log().toStdString();
+        box.shown.clear();
+    }
+
+    // After the exit: the program ended with status 0, nothing said about
+    // unwritten work, and the reception all on disk.
+    void ExpectEndedWithEverythingWritten()
+    {
+        EXPECT_FALSE(program->MainForm().isVisible());
+        const int status = program->MainForm().ExitStatus();
+        program.reset();
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(console.isEmpty()) << console.join(u'|').toStdString();
+        EXPECT_FALSE(Log().contains(QStringLiteral("без записи на диск"))) << Log().toStdString();
+        EXPECT_TRUE(ReceptionWritten()) << Log().toStdString();
+    }
+
+    // Every 20 ms while Watch runs: Seen with the status bar's account of
+    // what is left to write, when it shows one.
+    void WatchWhatIsLeft(QTimer& watch, std::function<void(const QString&)> seen)
+    {
+        QObject::connect(&watch, &QTimer::timeout, [this, seen = std::move(seen)] {
+            const QString text = program->MainForm().MainStatusBar()->PanelText(2);
+            if (text.startsWith(QStringLiteral("Запись на диск: ")))
+                seen(text);
+        });
+        watch.start(20);
+    }
+
+    // The reception's record and its journal line are on disk.
+    bool ReceptionWritten() const
+    {
+        const QStringList records = FilesIn(incoming, QStringLiteral("TLG*.*"));
+        return records.size() == 1
+            && codepage::fromCp866(ReadFile(incoming + QLatin1Char('/') + records.first())).contains(QStringLiteral("ZCZC"))
+            && ReadFile(receiveJournal).contains(records.first().toLatin1());
+    }
+
+    std::atomic<bool> failing{false};
+    std::atomic<int> slowMs{0};
+};
+
+// The operator answers "Нет" only after the disk has taken the work again
+// (the box stood unanswered meanwhile): what is left is looked at again
+// when the answer comes, and as nothing is, the program ends as a wait that
+// succeeded ends: status 0, nothing said about unwritten work.
+TEST_F(ExitWithTheDiskBehindTest, ANoAnsweredAfterTheDiskCaughtUpEndsWithEverythingWritten)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheReception());
+    TMainForm& form = program->MainForm();
+    failing = true;
+    box.answers = {MessageResult::Yes, MessageResult::No};
+    bool caughtUp = false;
+    box.whileShown = [&](const korvane::test::FakeMessageBox::Shown& shown) {
+        if (!shown.text.startsWith(QStringLiteral("Не записано")))
+            return;
+        failing = false;
+        // The box's own event loop runs the channels meanwhile.
+        caughtUp = QTest::qWaitFor([&] { return form.UnwrittenWork().isEmpty(); }, 60000);
+    };
+    form.ExitActionExecute();
+    box.whileShown = nullptr;
+    ASSERT_TRUE(caughtUp);
+    ASSERT_EQ(box.shown.size(), 2) << box.texts().join(u'|').toStdString();
+    EXPECT_TRUE(box.shown.last().text.startsWith(QStringLiteral("Не записано на диск:\nКанал 1: ")));
+    ExpectEndedWithEverythingWritten();
+}
+
+// A disk that is merely slow (every step of the work takes its time, none
+// fails) is waited for without a question: the exit shows what is left in
+// the status bar as the disk takes it, and ends once all is written.
+TEST_F(ExitWithTheDiskBehindTest, ASlowDiskIsWaitedForWithoutAQuestionShowingWhatIsLeft)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheReception());
+    TMainForm& form = program->MainForm();
+    slowMs = 400;
+    box.answers = {MessageResult::Yes};
+    QStringList shownLeft; // the status bar's texts during the exit, in order
+    QTimer watch;
+    WatchWhatIsLeft(watch, [&](const QString& text) {
+        if (shownLeft.isEmpty() || shownLeft.last() != text)
+            shownLeft << text;
+    });
+    form.ExitActionExecute();
+    watch.stop();
+    EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")});
+    ASSERT_FALSE(shownLeft.isEmpty());
+    EXPECT_TRUE(shownLeft.first().startsWith(QStringLiteral("Запись на диск: Канал 1: "))) << shownLeft.first().toStdString();
+    EXPECT_TRUE(shownLeft.first().contains(QStringLiteral("TLG00001.RE"))) << shownLeft.first().toStdString();
+    ExpectEndedWithEverythingWritten();
+}
+
+// The operator need not wait for a slow disk: "Выход" given again while
+// the exit waits asks at once, and "Нет" ends the program without what the
+// disk has not yet taken, said in the log and on the console.
+TEST_F(ExitWithTheDiskBehindTest, ExitGivenAgainWhileTheDiskIsSlowAsksAndQuits)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheReception());
+    TMainForm& form = program->MainForm();
+    slowMs = 400;
+    box.answers = {MessageResult::Yes, MessageResult::No};
+    bool givenAgain = false;
+    bool askedByIt = false;
+    box.whileShown = [&](const korvane::test::FakeMessageBox::Shown& shown) {
+        askedByIt = askedByIt || (givenAgain && shown.text.startsWith(QStringLiteral("Не записано")));
+    };
+    QTimer again;
+    WatchWhatIsLeft(again, [&](const QString&) {
+        if (!form.ExitAction()->isEnabled())
+            return;
+        again.stop();
+        givenAgain = true;
+        form.ExitAction()->trigger();
+        givenAgain = false;
+    });
+    form.ExitActionExecute();
+    again.stop();
+    box.whileShown = nullptr;
+    EXPECT_TRUE(askedByIt) << "\"Выход\" given again did not ask";
+    ASSERT_EQ(box.shown.size(), 2) << box.texts().join(u'|').toStdString();
+    EXPECT_TRUE(box.shown.last().text.startsWith(QStringLiteral("Не записано на диск:\nКанал 1: ")));
+    EXPECT_FALSE(form.isVisible());
+    const int status = form.ExitStatus();
+    program.reset();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(console.size(), 1) << console.join(u'|').toStdString();
+    EXPECT_TRUE(console.first().startsWith(QStringLiteral("### Программа завершается без записи на диск: Канал 1: ")))
+        << console.first().toStdString();
+    EXPECT_TRUE(Log().contains(console.first())) << Log().toStdString();
+}
 
 } // namespace

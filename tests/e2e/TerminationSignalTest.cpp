@@ -36,7 +36,7 @@ struct SignalCase {
 
 // Station 3456 calls and sends its telegram (as in ExitWhileConnectedTest);
 // the program file stands in the laid-out folder, which is its program folder.
-class TerminationSignalTest : public korvane::test::ProgramRig, public ::testing::WithParamInterface<SignalCase> {
+class SignalledProgram : public korvane::test::ProgramRig {
 protected:
     void SetUp() override
     {
@@ -71,6 +71,10 @@ protected:
             env.insert(QStringLiteral("KORVANE_COM%1").arg(c), QStringLiteral("sim:e2e-nowhere"));
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_SLOW_SYNC));
         env.insert(QStringLiteral("KORVANE_TEST_SYNC_DELAY_MS"), QString::number(SyncDelayMs));
+        if (!syncDelayFile.isEmpty())
+            env.insert(QStringLiteral("KORVANE_TEST_SYNC_DELAY_FILE"), syncDelayFile);
+        if (!syncOnly.isEmpty())
+            env.insert(QStringLiteral("KORVANE_TEST_SYNC_ONLY"), syncOnly);
         // The sanitizers' run-time of a sanitized build comes after the
         // preloaded disk; what the program leaks is not this test's matter.
         QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
@@ -80,6 +84,19 @@ protected:
         program.setWorkingDirectory(folder);
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start(folder + QStringLiteral("korvane2"), {});
+    }
+
+    // The program started and running until the station's telegram is coming in.
+    void StartUntilTheTelegramComesIn()
+    {
+        StartProgram();
+        ASSERT_TRUE(program.waitForStarted(20000));
+        const QDeadlineTimer deadline(180000);
+        while (!TelegramComingIn()) {
+            ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+            ASSERT_FALSE(deadline.hasExpired()) << Log().toStdString();
+            program.waitForFinished(100);
+        }
     }
 
     // The record of the reception in the incoming folder holds the telegram's start.
@@ -93,21 +110,21 @@ protected:
 
     QTemporaryDir runtime, temporary;
     QProcess program;
+    // Set before StartProgram: while this file exists, every forced write
+    // waits the milliseconds it holds (not the usual SyncDelayMs), and with
+    // syncOnly set only those of files whose path contains it.
+    QString syncDelayFile;
+    QString syncOnly;
 };
+
+class TerminationSignalTest : public SignalledProgram, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(TerminationSignalTest, EndsAsExitDoesWithTheQueuedWorkWritten)
 {
     if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
         GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
     const SignalCase c = GetParam();
-    StartProgram();
-    ASSERT_TRUE(program.waitForStarted(20000));
-    const QDeadlineTimer deadline(180000);
-    while (!TelegramComingIn()) {
-        ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-        ASSERT_FALSE(deadline.hasExpired()) << Log().toStdString();
-        program.waitForFinished(100);
-    }
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheTelegramComesIn());
     // (A process that has ended has no id: kill(0) would signal the tests themselves.)
     ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
@@ -180,5 +197,77 @@ TEST_P(TerminationSignalAtStartTest, CancelsTheStartsBoxAndEndsAsExitDoes)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalAtStartTest, ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A signal while the disk is behind: the forced writes of the mail folders
+// hang from the start (the reception's record has its bytes, not yet its
+// forced write), and from the signal's moment on they are slow (each takes
+// 6 s) or go on hanging. The program waits as long as the disk takes the
+// work, and what it says at its end is what stands on disk then: with a
+// slow disk everything is written and the status is 0; with a hung one it
+// ends all the same, names what is not written, and its status is 1.
+struct DiskBehindCase {
+    const char* name;
+    int afterSignalMs; // each forced write of the mail folders from the signal on
+    bool written;      // the disk takes the work before the program ends
+};
+
+class SignalWithTheDiskBehindTest : public SignalledProgram, public ::testing::WithParamInterface<DiskBehindCase> {
+protected:
+    void HoldTheDisk(int ms)
+    {
+        QFile delay(syncDelayFile);
+        ASSERT_TRUE(delay.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(delay.write(QByteArray::number(ms)), 0);
+    }
+};
+
+TEST_P(SignalWithTheDiskBehindTest, TheEndTellsWhatStandsOnDisk)
+{
+    if (QStringList missing; !korvane::test::AllElementsBuilt(missing))
+        GTEST_SKIP() << "element classes not built yet: " << missing.join(QStringLiteral(", ")).toStdString();
+    const DiskBehindCase c = GetParam();
+    syncDelayFile = temporary.path() + QStringLiteral("/sync-delay");
+    syncOnly = QStringLiteral("MAIL2");
+    ASSERT_NO_FATAL_FAILURE(HoldTheDisk(3600000));
+    ASSERT_NO_FATAL_FAILURE(StartUntilTheTelegramComesIn());
+    ASSERT_GT(program.processId(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheDisk(c.afterSignalMs));
+    ASSERT_TRUE(program.waitForFinished(150000)) << "the program did not end";
+    QFile::remove(syncDelayFile); // what this test reads back is not held up
+    const QString console = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << console.toStdString();
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("### Программа завершается"))) << log.toStdString();
+
+    const QStringList records = FilesIn(incoming, QStringLiteral("TLG*.*"));
+    const bool recordWritten = records == QStringList{QStringLiteral("TLG00001.REC")}
+        && ReadFile(incoming + QStringLiteral("/TLG00001.REC")).contains("ZCZC");
+    const bool journalWritten = ReadFile(receiveJournal).contains("TLG00001.REC");
+    const QString words = QStringLiteral("### Программа завершается без записи на диск: ");
+    if (c.written) {
+        EXPECT_EQ(program.exitCode(), 0) << console.toStdString();
+        EXPECT_FALSE(console.contains(words)) << console.toStdString();
+        EXPECT_FALSE(log.contains(words)) << log.toStdString();
+        EXPECT_TRUE(recordWritten) << records.join(u' ').toStdString() << log.toStdString();
+        EXPECT_TRUE(journalWritten) << log.toStdString();
+    } else {
+        EXPECT_EQ(program.exitCode(), 1) << console.toStdString();
+        const qsizetype at = console.indexOf(words);
+        ASSERT_GE(at, 0) << console.toStdString();
+        const QString named = console.mid(at + words.size()).section(u'\n', 0, 0);
+        EXPECT_TRUE(named.startsWith(QStringLiteral("Канал 1: "))) << named.toStdString();
+        EXPECT_TRUE(log.contains(words + named)) << log.toStdString();
+        // The record's last blocks and its journal line wait for the disk.
+        EXPECT_TRUE(named.contains(QStringLiteral("TLG00001.RE"))) << named.toStdString();
+        EXPECT_TRUE(named.contains(QStringLiteral("IN_JRN1.PTC"))) << named.toStdString();
+        EXPECT_FALSE(journalWritten) << log.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, SignalWithTheDiskBehindTest,
+                         ::testing::Values(DiskBehindCase{"Slow", 6000, true},
+                                           DiskBehindCase{"Hung", 3600000, false}),
+                         [](const ::testing::TestParamInfo<DiskBehindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -53,9 +53,11 @@ TEST_F(WholeProgramTest, ATelegramGoesOutOneComesInAndExitEndsTheProgram)
     ASSERT_TRUE(RunUntil([&] { return ReadFile(transmitJournal).contains("2345"); }, 20))
         << ReadFile(transmitJournal).toStdString();
 
-    // "Выход" with its confirmation (the folder's settings ask for it).
+    // "Выход" with its confirmation (the folder's settings ask for it). The
+    // command returns at once; the exit goes on on its timer and ends.
     box.shown.clear();
     form.ExitAction()->trigger();
+    RunUntil([&] { return !form.isVisible(); }, 60);
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")});
     EXPECT_FALSE(form.isVisible());
     program.reset();

@@ -23,6 +23,49 @@ using namespace korvane::test;
 
 namespace {
 
+// Stopped (the program quits without the disk): no job queued or posted
+// later begins, the one under way ends by itself and the thread is then
+// idle, and a job that never ends (a disk that hangs) keeps neither Drain
+// nor the owner's end waiting.
+TEST(DiskThread, AStoppedThreadBeginsNothingMoreAndLeavesAJobThatHangsBehind)
+{
+    struct Gate {
+        std::atomic<bool> open{false};
+        std::atomic<int> ranAfter{0};
+    };
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs ? "a job that hangs" : "a job that ends");
+        const auto gate = std::make_shared<Gate>();
+        {
+            DiskThread disk;
+            disk.Post([gate] {
+                while (!gate->open)
+                    QThread::msleep(1);
+            });
+            disk.Post([gate] { ++gate->ranAfter; });
+            const QDeadlineTimer begun(10000);
+            while (disk.Begun() == 0 && !begun.hasExpired())
+                QThread::msleep(1);
+            ASSERT_EQ(disk.Begun(), 1u);
+            disk.Stop();
+            disk.Post([gate] { ++gate->ranAfter; });
+            EXPECT_FALSE(disk.Idle());
+            disk.Drain(); // nothing more will run: returns at once
+            if (!hangs) {
+                gate->open = true;
+                const QDeadlineTimer ended(10000);
+                while (!disk.Idle() && !ended.hasExpired())
+                    QThread::msleep(1);
+                EXPECT_TRUE(disk.Idle());
+                EXPECT_EQ(disk.Done(), 1u);
+            }
+        } // the owner goes while the job hangs
+        gate->open = true;
+        QThread::msleep(20);
+        EXPECT_EQ(gate->ranAfter, 0);
+    }
+}
+
 TEST(DiskThread, RunsWorkInTheOrderItWasPostedFromEveryThread)
 {
     std::vector<int> order;

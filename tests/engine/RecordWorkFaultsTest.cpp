@@ -11,6 +11,7 @@
 
 #include "tests/engine/FileWorkRig.h"
 
+#include "engine/DiskThread.h"
 #include "engine/OutgoingTelegrams.h"
 #include "engine/RecordFiles.h"
 #include "engine/TelegramNumbering.h"
@@ -32,6 +33,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <vector>
 
 
@@ -157,6 +159,48 @@ TEST_F(RecordWorkFaults, AnUnwritableIniFileStopsNeitherTheRecordNorTheJournal)
     EXPECT_EQ(d().Alarm, 1);
     ASSERT_TRUE(QDir().rmdir(ini));
     f.Tick();
+    EXPECT_EQ(IniFile(ini).ReadInteger(ChannelSectionName(1), "TlgRecNo", -1), 2);
+}
+
+// The received-telegram number saved for a reception counts among the work
+// not yet written (what the exit waits for and names) from the moment it
+// is asked for until the disk has taken it, also while its save is on its
+// way to the disk, and again when that save fails.
+TEST(RecordWorkFaultsOnTheDiskThread, AReceivedTelegramNumberIsUnwrittenUntilItIsWritten)
+{
+    DiskThread disk;
+    FileWorkRig f({}, &disk);
+    TTxChannelDriver& d = f.Driver();
+    const QString ini = f.rig.dir.filePath("KORVANE2.INI");
+    const QStringList iniLeft{QStringLiteral("KORVANE2.INI")};
+    for (int i = 0; i < 3; ++i) {
+        disk.Drain();
+        f.Tick();
+    }
+    ASSERT_TRUE(d.UnwrittenFiles().isEmpty()) << d.UnwrittenFiles().join(u' ').toStdString();
+
+    std::promise<void> release;
+    disk.Post([held = release.get_future().share()] { held.wait(); });
+    d.StartRecFile();
+    EXPECT_EQ(d.UnwrittenFiles(), iniLeft);
+    f.Tick(); // the file tick sends the save to the disk, behind the held job
+    EXPECT_EQ(d.UnwrittenFiles(), iniLeft) << "a save on its way is not written yet";
+
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkdir(ini)); // no file can be written under that name
+    release.set_value();
+    disk.Drain();
+    f.Tick();
+    EXPECT_EQ(d.UnwrittenFiles(), iniLeft) << "a save that failed is not written";
+    EXPECT_EQ(f.LogWith("Ошибка записи файла " + ini).size(), 1);
+
+    ASSERT_TRUE(QDir().rmdir(ini));
+    for (int i = 0; i < 5 && !d.UnwrittenFiles().isEmpty(); ++i) {
+        f.Tick();
+        disk.Drain();
+        f.Tick();
+    }
+    EXPECT_TRUE(d.UnwrittenFiles().isEmpty()) << d.UnwrittenFiles().join(u' ').toStdString();
     EXPECT_EQ(IniFile(ini).ReadInteger(ChannelSectionName(1), "TlgRecNo", -1), 2);
 }
 

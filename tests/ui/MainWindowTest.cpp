@@ -22,6 +22,7 @@
 #include "support/LogFile.h"
 #include "tests/fakes/FakeMessageBox.h"
 #include "tests/fakes/FakeSystemBeep.h"
+#include "tests/fakes/FileSizeLimit.h"
 #include "tests/fakes/TestFiles.h"
 #include "ui/settings/DriverModesFiles.h"
 #include "ui/mainwindow/FileCommands.h"
@@ -154,6 +155,36 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+    }
+
+    // After a restart of the channels: channel 1's new driver (not Before)
+    // draws the number after First and names the received telegram after
+    // FirstFile.
+    // The channel's driver after a restart of the channels (told by the
+    // old scanner's end, not by an address the new driver may well reuse).
+    void ExpectNumbersGoOnFrom(const QString& first, std::int32_t firstFile)
+    {
+        TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
+        ASSERT_NE(after, nullptr);
+        QString next;
+        after->NextCounter(0, next);
+        const std::int32_t nextFile = [&] {
+            EngineLock lock(after->Mutex());
+            return after->Numbering().TlgRecNo;
+        }();
+        EXPECT_EQ(next.toInt(), first.toInt() + 1);
+        EXPECT_EQ(nextFile, firstFile + 1);
+    }
+
+    // Channel 1 on its line, with its window, stepping; "Выход" asks first.
+    void StartChannel1WithExitConfirmation()
+    {
+        WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
+        PutChannelOnLine(1);
+        Start();
+        ASSERT_NE(form->ChannelWindowOf(1), nullptr);
+        ASSERT_TRUE(WaitForStepping(1));
+        box.shown.clear();
     }
 
     // Waits until channel C's protocol has begun stepping.
@@ -465,12 +496,7 @@ TEST_F(MainWindowTest, ATerminationSignalCancelsTheBoxThatWaitsThenEnds)
 
 TEST_F(MainWindowTest, ASecondExitDuringTheShutDownIsIgnored)
 {
-    WriteCommon(QStringLiteral("ExitConfirmation"), QStringLiteral("1"));
-    PutChannelOnLine(1);
-    Start();
-    ASSERT_NE(form->ChannelWindowOf(1), nullptr);
-    ASSERT_TRUE(WaitForStepping(1));
-    box.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(StartChannel1WithExitConfirmation());
     box.answers = {MessageResult::Yes, MessageResult::No};
     // Runs inside the shut-down's waits, as the operator's second click would.
     bool enabledDuringWaits = true;
@@ -1188,17 +1214,58 @@ TEST_F(MainWindowTest, ARestartWhileTheDiskIsBehindGivesNoNumberTwice)
         // stand where the freed one stood, so its address tells nothing.
         ASSERT_TRUE(releaser.joinable()) << "the channels were not restarted";
         releaser.join();
-        TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
-        ASSERT_NE(after, nullptr);
-        QString next;
-        after->NextCounter(0, next);
-        const std::int32_t nextFile = [&] {
-            EngineLock lock(after->Mutex());
-            return after->Numbering().TlgRecNo;
-        }();
-        EXPECT_EQ(next.toInt(), first.toInt() + 1);
-        EXPECT_EQ(nextFile, firstFile + 1);
+        ExpectNumbersGoOnFrom(first, firstFile);
     }
+}
+
+// The numbers a channel has drawn stay with it across a restart of the
+// channels also when the INI file cannot take them (a full disk): the new
+// channel goes on from them, not from the older ones the file still holds,
+// and saves them once the disk takes them again.
+TEST_F(MainWindowTest, ARestartWhileTheIniFileCannotBeWrittenGivesNoNumberTwice)
+{
+    PutChannelOnLine(1);
+    Start();
+    ASSERT_TRUE(WaitForStepping(1));
+    const QPointer<TTxScanner> oldScanner = form->ScannerObject();
+    TTxChannelDriver* before = form->ScannerObject()->Driver(1);
+    QString first;
+    std::int32_t firstFile = 0;
+    {
+        const korvane::test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.active());
+        before->NextCounter(0, first);
+        before->StartRecFile();
+        {
+            EngineLock lock(before->Mutex());
+            firstFile = before->Numbering().TlgRecNo - 1;
+        }
+        QTest::qWait(3 * TTxScanner::FileInterval); // the file ticks try to save them
+        form->RestartChannels();
+    }
+    ASSERT_TRUE(oldScanner.isNull()) << "the channels were not restarted";
+    ExpectNumbersGoOnFrom(first, firstFile);
+    const IniFile ini(folder + QStringLiteral("KORVANE2.INI"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ini.ReadInteger(ChannelSectionName(1), QStringLiteral("TlgRecNo"), -1) == firstFile + 1; }, 10000));
+}
+
+// "Выход" given as the operator gives it (the command's handler) returns
+// at once: its waits go on on a timer, never in an event loop inside the
+// handler, so a second "Выход" meanwhile (a Return key held down) starts
+// nothing; the exit then ends by itself.
+TEST_F(MainWindowTest, TheExitCommandWaitsOnATimerAndIsNotStartedTwice)
+{
+    ASSERT_NO_FATAL_FAILURE(StartChannel1WithExitConfirmation());
+    box.answers = {MessageResult::Yes, MessageResult::Yes};
+    form->ExitAction()->trigger();
+    EXPECT_TRUE(form->isVisible()) << "the exit's waits ran inside the command's handler";
+    EXPECT_TRUE(form->Closing());
+    form->ExitAction()->trigger();
+    form->ExitActionExecute();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
+    EXPECT_EQ(box.texts(), QStringList{ConfirmText});
+    EXPECT_EQ(LogText().count(QStringLiteral("Программа завершается")), 1);
 }
 
 // The answerback form's OK stores each channel's answerback, cut to 20

@@ -58,8 +58,6 @@ namespace {
 
 const QString IniName = QStringLiteral("KORVANE2.INI");
 const QString CommonSection = QStringLiteral("COMMON");
-constexpr int WaitStepMs = 50;
-constexpr int MaxWaitSteps = 5;
 
 
 // Panel 0: the blocks in use where the allocator counts them; glibc's does
@@ -161,6 +159,9 @@ void TMainForm::FormCreate()
     clockTimer_->setInterval(1000);
     connect(clockTimer_, &QTimer::timeout, this, &TMainForm::ClockTimerTimer);
     clockTimer_->start();
+    exitTimer_ = new QTimer(this);
+    exitTimer_->setSingleShot(true);
+    connect(exitTimer_, &QTimer::timeout, this, &TMainForm::ExitTimerTimer);
     ScheduleIdle();
 }
 
@@ -235,6 +236,7 @@ void TMainForm::RestartChannels()
     if (!env_.Disk && !disk_)
         disk_ = std::make_unique<DiskThread>();
     se.Disk = Disk();
+    se.NumbersLeft = numbersLeft_;
     scanner_ = std::make_unique<TTxScanner>(std::move(se), this);
     Scanner = scanner_.get();
     // A set that could not be loaded starts no channel.
@@ -278,6 +280,8 @@ void TMainForm::FreeScanner()
     for (QMdiSubWindow* sub : mdi_->subWindowList())
         if (auto* w = qobject_cast<TTxChannelWindow*>(sub->widget()))
             w->DetachDriver();
+    // What the drivers could not save of their numbers, the next drivers keep.
+    numbersLeft_ = scanner_->NumbersNotSaved();
     Scanner = nullptr;
     scanner_.reset();
     // The drivers' last work (their counters, the received-telegram number,
@@ -561,207 +565,6 @@ void TMainForm::WMRestoreApp()
         showNormal();
 }
 
-// ---- Shut-down ----
-
-void TMainForm::closeEvent(QCloseEvent* event)
-{
-    if (Closing_.load()) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    env_.Box->show(QStringLiteral("Для завершения работы программы используйте команду \"Выход\""),
-                   MessageCaption(MessageIcon::Information), MessageIcon::Information, MessageButtons::Ok);
-}
-
-void TMainForm::ExitActionExecute()
-{
-    // A second "Выход" while the channels are being shut down (the waits
-    // run the event loop) would start it all again.
-    if (Closing_.load())
-        return;
-    if (GlobalModes.ExitConfirmation) {
-        if (ConfirmExit())
-            close();
-        return;
-    }
-    if (!CloseEditors())
-        return;
-    ShutdownChannels();
-    SettleDiskWork(true);
-    Log(QStringLiteral("### Программа завершается"));
-    close();
-}
-
-void TMainForm::ExitOnSignal(const QString& signalName)
-{
-    // A box or dialog waiting for the operator goes first, as if cancelled
-    // (the exit's question about unwritten work: the end without it); the
-    // end follows once its wait has returned.
-    if (CancelWaitingBox()) {
-        QTimer::singleShot(WaitStepMs, this, [this, signalName] { ExitOnSignal(signalName); });
-        return;
-    }
-    // Whoever asked to end may be gone with the terminal or the session:
-    // the exit under way asks nothing more of the operator.
-    signalled_ = true;
-    if (Closing_.load())
-        return; // ending already
-    Log(QStringLiteral("### Получен сигнал %1").arg(signalName));
-    ShutdownChannels();
-    SettleDiskWork(false);
-    Log(QStringLiteral("### Программа завершается"));
-    close();
-}
-
-bool TMainForm::CancelWaitingBox()
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return false;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-    else
-        modal->close();
-    return true;
-}
-
-bool TMainForm::ConfirmExit()
-{
-    const MessageResult answer =
-        env_.Box->show(QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?"),
-                       MessageCaption(MessageIcon::Question), MessageIcon::Question, MessageButtons::YesNo);
-    if (answer == MessageResult::Yes && CloseEditors()) {
-        ShutdownChannels();
-        SettleDiskWork(true);
-        Log(QStringLiteral("+++ Программа завершается"));
-        return true;
-    }
-    Closing_.store(false);
-    return false;
-}
-
-bool TMainForm::CloseEditors()
-{
-    // Each editor asks its own question; one kept open keeps the program.
-    for (QMdiSubWindow* sub : mdi_->subWindowList())
-        if (qobject_cast<TEditForm*>(sub->widget()) && !sub->close())
-            return false;
-    return true;
-}
-
-void TMainForm::WaitSteps(const std::function<bool()>& done, int steps)
-{
-    for (int step = 0; step < steps; ++step) {
-        DelayWithMessages(*env_.Time, WaitStepMs);
-        if (done())
-            return;
-    }
-}
-
-void TMainForm::ShutdownChannels()
-{
-    // From here on no channel window shows a box of any kind.
-    Closing_.store(true);
-    actions_.ExitAction->setEnabled(false);
-    for (int c = 1; c <= kChannelCount; ++c) {
-        // The scanner can go inside a wait (a restart is not possible
-        // then, but the waits run every timer): look it up each time.
-        TTxChannelDriver* d = scanner_ ? scanner_->Driver(c) : nullptr;
-        if (!d)
-            continue;
-        bool hasWindow = false;
-        {
-            const EngineLock lock(scanner_->Mutex());
-            // A channel in an alarm state gets no command and costs no wait:
-            // the line alarms of the reception element show in the channel
-            // state without the driver's alarm flag.
-            if (!d->CurrentElement || ChannelStates::IsAlarm(d->ChannelState)
-                || ChannelStates::IsAlarm(d->CurrentElement->State))
-                continue;
-            d->SetAlarm(0);
-            hasWindow = dynamic_cast<ChannelWindowState*>(d->Window) != nullptr;
-        }
-        // The waits run every timer and event: the operator may close the
-        // channel window meanwhile, which frees it. It is looked up anew at
-        // every step, and a window gone ends the waits for it.
-        const auto windowOf = [this, c]() -> ChannelWindowState* {
-            TTxChannelDriver* driver = scanner_ ? scanner_->Driver(c) : nullptr;
-            if (!driver)
-                return nullptr;
-            const EngineLock lock(scanner_->Mutex());
-            return dynamic_cast<ChannelWindowState*>(driver->Window);
-        };
-        // True also when the window has gone: nobody waits for it then.
-        const auto windowShows = [&windowOf](std::uint8_t code, std::uint8_t orCode) {
-            return [&windowOf, code, orCode] {
-                ChannelWindowState* window = windowOf();
-                return !window || window->MessageCode() == code || window->MessageCode() == orCode;
-            };
-        };
-        if (hasWindow) {
-            if (ChannelWindowState* window = windowOf(); window && !window->DialogMode()) {
-                window->SetChannelCommand(ChannelCommands::Call);
-                WaitSteps(windowShows(ChannelMessageCodes::DialogFromIdle, ChannelMessageCodes::DialogFromIdle),
-                          MaxWaitSteps);
-            }
-            if (ChannelWindowState* window = windowOf()) {
-                window->SetChannelCommand(ChannelCommands::Disconnect);
-                WaitSteps(windowShows(ChannelMessageCodes::Cleared, ChannelMessageCodes::Refused), MaxWaitSteps);
-            }
-        }
-        // The last chunk of a reception is written, window or not.
-        WaitSteps(
-            [d] {
-                return !d->Events.has(DriverEvent::WriteChunk) || d->Events.has(DriverEvent::ChunkWritten);
-            },
-            MaxWaitSteps);
-    }
-}
-
-QStringList TMainForm::UnwrittenWork() const
-{
-    QStringList lines;
-    for (int c = 1; c <= kChannelCount; ++c)
-        if (TTxChannelDriver* d = scanner_ ? scanner_->Driver(c) : nullptr)
-            if (const QStringList files = d->UnwrittenFiles(); !files.isEmpty())
-                lines << QStringLiteral("Канал %1: %2").arg(c).arg(files.join(QStringLiteral(", ")));
-    return lines;
-}
-
-void TMainForm::SettleDiskWork(bool ask)
-{
-    // A step that failed is tried again every second: each wait gives the
-    // disk two tries.
-    constexpr int SettleSteps = 40;
-    // Nobody to ask: this many waits, then the program ends.
-    constexpr int UnattendedWaits = 5;
-    QStringList left = UnwrittenWork();
-    for (int waits = 1; !left.isEmpty(); ++waits) {
-        WaitSteps([&] { return (left = UnwrittenWork()).isEmpty(); }, SettleSteps);
-        if (left.isEmpty())
-            return;
-        if (ask && !signalled_) {
-            const MessageResult answer = env_.Box->show(
-                QStringLiteral("Не записано на диск:\n%1\n\nДождаться записи? (\"Нет\" - выйти без записи)")
-                    .arg(left.join(u'\n')),
-                MessageCaption(MessageIcon::Warning), MessageIcon::Warning, MessageButtons::YesNo);
-            if (answer == MessageResult::Yes)
-                continue;
-        } else if (waits < UnattendedWaits) {
-            continue;
-        }
-        const QString line = QStringLiteral("### Программа завершается без записи на диск: %1").arg(left.join(QStringLiteral("; ")));
-        Log(line);
-        if (env_.Console)
-            env_.Console(line);
-        else
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        exitStatus_ = 1;
-        return;
-    }
-}
-
 void TMainForm::FormDestroy()
 {
     // The children go after this object: no focus notice may reach it.
@@ -769,6 +572,8 @@ void TMainForm::FormDestroy()
     LogOff = true;
     if (clockTimer_)
         clockTimer_->stop();
+    if (exitTimer_)
+        exitTimer_->stop();
     // The children go after this object: their notices find it no more.
     disconnect(mdi_, nullptr, this, nullptr);
     // The channel windows let go of their drivers first.
@@ -785,9 +590,13 @@ void TMainForm::FormDestroy()
     // ends, and before the log it may still write to goes.
     if (env_.Disk)
         env_.Disk->Drain();
+    // The exit quit without the disk (work left unwritten, or a step of it
+    // that hangs): nothing more is written after it said so.
+    const bool withoutTheDisk = exitStatus_ != 0 || (settling_.quitting && Disk() && !Disk()->Idle());
     disk_.reset();
     PortProbe_.reset();
-    WriteIniAtExit();
+    if (!withoutTheDisk)
+        WriteIniAtExit();
     Protocol_.reset();
     LogFile = nullptr;
     log_.reset();

@@ -40,6 +40,7 @@ class TProtocol;
 class TTxChannelWindow;
 class TunePlayer;
 class TViewJrnForm;
+class UnsavedNumbers;
 class WavePlayer;
 class EditCommands;
 class FileCommands;
@@ -138,22 +139,40 @@ public:
     // settings and numbers read next see it), under the wait cursor.
     void FreeScanner();
 
-    // Shut-down.
+    // Shut-down. The exit goes on on a timer, step by step: no wait of it
+    // runs the event loop inside a handler, so a key or click that comes
+    // meanwhile (a Return key held down) never starts it again.
+    // "Выход" (the command's handler): asks what the settings ask, then
+    // starts the exit and returns; the window closes when it has ended.
+    // False when it did not start (answered No, an editor kept open, or an
+    // exit already under way).
+    bool BeginExit();
+    // "Выход" run to its end, for a caller outside every handler of the
+    // event loop (a script, a test): BeginExit, then the events handled
+    // until the exit has ended.
     void ExitActionExecute();
     bool ConfirmExit();
     // Every open telegram editor closed, each after its own question about
     // unsaved changes; false when the operator keeps one open.
     bool CloseEditors();
-    void ShutdownChannels();
-    // After the channels' shut-down: waits with the message loop running
-    // until every channel's work is on disk. Work the disk does not take
-    // meanwhile is named to the operator (Ask), who waits on or quits;
-    // without Ask, or once a termination signal came, the wait is bounded.
-    // A quit that leaves work unwritten is told in the log and on the
-    // console and makes ExitStatus not 0.
-    void SettleDiskWork(bool ask);
-    // What the channels have not yet written, a line per channel.
-    QStringList UnwrittenWork() const;
+    // Starts the channels' shut-down: each channel not in an alarm state
+    // is taken to dialog mode and cleared down, and its last chunk is
+    // written, each wait at most five steps of 50 ms; Then once all are.
+    void ShutdownChannels(std::function<void()> then = {});
+    // After the channels' shut-down: waits until every channel's work is
+    // on disk, showing what is left in the status bar as it shrinks. As
+    // long as the disk takes work, nothing is asked. When a write fails and
+    // nothing more is written for a while, or the disk does nothing at all
+    // for longer (it hangs), the operator is asked (Ask) whether to wait on
+    // or quit; without Ask, or once a termination signal came, the program
+    // then quits by itself. Meanwhile "Выход" asks at once (with Ask). A
+    // quit stops the disk work first and names, in the log and on the
+    // console, what is then really left unwritten, and makes ExitStatus 1;
+    // nothing is written after that.
+    void SettleDiskWork(bool ask, std::function<void()> then);
+    // What the channels have not yet written, a line per channel; Pieces:
+    // how many pieces of work that is.
+    QStringList UnwrittenWork(int* pieces = nullptr) const;
     // A request to end from outside (a termination signal): the program
     // ends as "Выход" ends it, without the questions of an operator.
     void ExitOnSignal(const QString& signalName);
@@ -220,6 +239,10 @@ public:
     TTxChannelWindow* ChannelWindowOf(int channel) const;
     TTxChannelWindow* ActiveChannelWindow() const;
 
+signals:
+    // The exit has ended (the window is closed).
+    void ExitEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -240,9 +263,22 @@ private:
     void UpdateLineActions();
     void OnChannelWindowClosing(TTxChannelWindow* window);
     void SoundOff();
-    // Waits with the message loop running until Done holds or Steps waits of
-    // 50 ms have passed (at least one).
-    void WaitSteps(const std::function<bool()>& done, int steps);
+    // The exit's steps, on its timer: Step runs once, 50 ms from now.
+    void AfterStep(std::function<void()> step);
+    void ExitTimerTimer();
+    // Then runs once Done holds or Steps steps have passed (at least one).
+    void WaitThen(std::function<bool()> done, int steps, std::function<void()> then);
+    void ShutdownChannelsFrom(int channel, std::function<void()> then);
+    void SettleStep();
+    void SettleLater();
+    void AskAboutUnwrittenWork();
+    // Quits without waiting for the disk: its work stops, and what is left
+    // unwritten once no step of it runs any more is told.
+    void QuitWithoutTheDisk();
+    void QuitStep();
+    void EndSettling();
+    void EndExit();
+    void ShowUnwrittenWork(const QStringList& left);
 
     MainFormEnvironment env_;
     std::unique_ptr<QtTickTimerFactory> ownTimers_;
@@ -263,6 +299,26 @@ private:
     std::atomic<bool> Closing_{false};
     int exitStatus_ = 0;
     bool signalled_ = false; // a termination signal came
+    // The exit under way.
+    bool exiting_ = false;
+    bool exitEnded_ = false;
+    QString exitLine_;              // its last log line
+    QTimer* exitTimer_ = nullptr;
+    std::function<void()> exitStep_;
+    struct Settling {
+        bool ask = false;
+        std::function<void()> then;
+        QStringList left;             // what was left at the last step
+        int pieces = 0;
+        std::uint64_t jobsBegun = 0;  // the disk jobs begun and done at the last step
+        std::uint64_t jobsDone = 0;
+        std::uint64_t shrunkAt = 0;   // when what is left last fell
+        std::uint64_t movedAt = 0;    // when the disk last did something
+        bool waiting = false;         // the next step is due on the timer
+        bool quitting = false;        // the disk work stops
+    } settling_;
+    // What the drivers of the last scanner could not save of their numbers.
+    std::array<std::shared_ptr<const UnsavedNumbers>, kChannelCount> numbersLeft_;
     std::uint16_t CurrentChannel_ = 0;
     bool OpenWindowsPending_ = false;
     int NoActiveChannels_ = 0;

@@ -44,7 +44,7 @@ void TMainForm::BuildMenus()
 {
     actions_ = TMainActions::Create(this);
     const TMainActions& a = actions_;
-    connect(a.ExitAction, &QAction::triggered, this, &TMainForm::ExitActionExecute);
+    connect(a.ExitAction, &QAction::triggered, this, [this] { BeginExit(); });
     connect(a.SoundOffAction, &QAction::triggered, this, &TMainForm::SoundOff);
     lines_ = new LineCommands(a, mdi_, this);
     edits_ = new EditCommands(a, mdi_, this);

@@ -94,13 +94,14 @@ void TelegramNumbering::DrawCounter(std::uint8_t kind, QString& s)
 
 void TelegramNumbering::SaveTlgCounters()
 {
+    // One rewrite of the file for the four: all of them are written or none,
+    // so a failed save never leaves a new date beside an old number.
     IniFile ini(m_iniFileName);
     const QString section = ChannelSectionName(m_channel);
-    const bool written = ini.WriteInteger(section, kDayKey, TlgCntDay)
-                         && ini.WriteInteger(section, kMonthKey, TlgCntMonth)
-                         && ini.WriteInteger(section, kFullNumberKey, TlgCntFullNumber)
-                         && ini.WriteInteger(section, kCksNumberKey, TlgCntCKSNumber);
-    if (!written)
+    if (!ini.WriteEntries({{section, kDayKey, QString::number(TlgCntDay)},
+                           {section, kMonthKey, QString::number(TlgCntMonth)},
+                           {section, kFullNumberKey, QString::number(TlgCntFullNumber)},
+                           {section, kCksNumberKey, QString::number(TlgCntCKSNumber)}}))
         throw FileError::writeFailed(m_iniFileName);
 }
 

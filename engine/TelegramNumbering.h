@@ -92,7 +92,8 @@ public:
     void DrawCounter(std::uint8_t kind, QString& s);
 
     // Writes "TlgCntDay", "TlgCntMonth", "TlgCntFullNumber" and
-    // "TlgCntCKSNumber", in this order. Throws FileError on a failed write.
+    // "TlgCntCKSNumber", in this order, in one rewrite of the file: all four
+    // or, on a failed write, none. Throws FileError on a failed write.
     void SaveTlgCounters();
     // Writes "TlgRecNo" := N. Throws FileError on a failed write.
     void SaveTlgRecNo(std::int32_t n);

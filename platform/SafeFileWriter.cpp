@@ -1,14 +1,22 @@
 #include "platform/SafeFileWriter.h"
 
+#include "platform/ProcessRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,14 +95,6 @@ bool resolveLinks(const QByteArray& path, QByteArray& resolved)
     return false;
 }
 
-// This process as its temporaries name it: its id and a number drawn once
-// a run, which tells it from an earlier process that had the same id.
-QByteArray processTag()
-{
-    static const quint32 run = QRandomGenerator::system()->generate();
-    return QByteArray::number(::getpid()) + '-' + QByteArray::number(run, 16).rightJustified(8, '0');
-}
-
 bool isHex(QStringView s)
 {
     for (const QChar c : s)
@@ -127,7 +127,7 @@ bool splitTemporary(const QString& name, QString& file, QString& tag)
 // errno set when it cannot be made.
 int createTemporary(const QByteArray& target, mode_t mode, QByteArray& temp)
 {
-    const QByteArray prefix = target + '.' + processTag() + '-';
+    const QByteArray prefix = target + '.' + ThisProcessRunTag() + '-';
     for (int tries = 0; tries < 100; ++tries) {
         temp = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0')
                + SafeWriteSuffix;
@@ -138,21 +138,92 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray& temp)
     return -1;
 }
 
+// Visit called with the name of every temporary in Folder (a name with the
+// suffix that is no folder's), in the order the folder lists them. False
+// when the folder cannot be listed.
+template<typename Visit>
+bool forEachTemporaryIn(const QString& folder, Visit visit)
+{
+    DIR* const dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return false;
+    const QByteArray suffix(SafeWriteSuffix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (entry->d_type != DT_DIR && name.size() > suffix.size() && name.endsWith(suffix))
+            visit(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool removeLeftover(const QString& folder, const QString& name)
+{
+    return IsSafeWriteLeftover(name) && ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData()) == 0;
+}
+
 // The leftovers beside Name (a path, not followed if a link) removed: the
-// earlier version's fixed temporary and those of other processes.
+// earlier version's fixed temporary and those of processes gone.
 bool removeLeftoversOf(const QByteArray& name)
 {
     bool removed = ::unlink((name + SafeWriteSuffix).constData()) == 0;
     const QFileInfo info(QFile::decodeName(name));
-    const QDir dir = info.dir();
-    const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(SafeWriteSuffix)},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : names) {
+    const QString folder = info.path();
+    forEachTemporaryIn(folder, [&](const QString& entry) {
         QString file;
         QString tag;
-        if (splitTemporary(entry, file, tag) && file == info.fileName() && IsSafeWriteLeftover(entry))
-            removed = (::unlink(QFile::encodeName(dir.filePath(entry)).constData()) == 0) || removed;
+        if (splitTemporary(entry, file, tag) && file == info.fileName())
+            removed = removeLeftover(folder, entry) || removed;
+    });
+    return removed;
+}
+
+// The folders whose leftovers this process has cleared. Leftovers are what
+// earlier runs left, so a folder is cleared once a run: by the start's
+// cleaning of it or by the first write into it. A write after that never
+// lists the folder, however many files it holds; what a process that still
+// wrote there at that time leaves goes at the next run's clearing.
+class ClearedFolders {
+public:
+    bool contains(const QString& folder) const
+    {
+        QMutexLocker lock(&mutex_);
+        return folders_.contains(folder);
     }
+    void add(const QString& folder)
+    {
+        QMutexLocker lock(&mutex_);
+        folders_.insert(folder);
+    }
+
+private:
+    mutable QMutex mutex_;
+    QSet<QString> folders_;
+};
+
+ClearedFolders& clearedFolders()
+{
+    static ClearedFolders folders;
+    return folders;
+}
+
+// Folder as ClearedFolders knows it: absolute and clean.
+QString folderKey(const QString& folder)
+{
+    return QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+}
+
+// Every leftover in Folder removed, the folder known as cleared; the number
+// removed, nothing when the folder cannot be listed.
+std::optional<int> clearFolder(const QString& folder)
+{
+    int removed = 0;
+    const bool listed = forEachTemporaryIn(folder, [&](const QString& name) {
+        removed += removeLeftover(folder, name) ? 1 : 0;
+    });
+    if (!listed)
+        return std::nullopt;
+    clearedFolders().add(folderKey(folder));
     return removed;
 }
 
@@ -162,7 +233,15 @@ bool IsSafeWriteLeftover(const QString& name)
 {
     QString file;
     QString tag;
-    return splitTemporary(name, file, tag) && tag != QLatin1String(processTag());
+    if (!splitTemporary(name, file, tag))
+        return false;
+    if (tag.isEmpty())
+        return true; // an earlier version's: no write uses the fixed name now
+    const QByteArray writer = tag.toLatin1();
+    if (writer == ThisProcessRunTag())
+        return false;
+    const qsizetype dash = writer.indexOf('-');
+    return !ProcessRunIsAlive(QByteArrayView(writer).first(dash), QByteArrayView(writer).sliced(dash + 1));
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error)
@@ -193,12 +272,17 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
         mode = old.st_mode & 07777;
     }
 
-    // What a cut write of an earlier version left under its one fixed name
-    // goes first (a link included: unlink never follows one). The temporary
-    // is a file of this write's own: no other write, of this process or
-    // another, uses its name, nor removes it.
+    // What a cut write of an earlier version left under the file's one
+    // fixed name goes first, and what cut writes of earlier runs left in the
+    // folder, once a run (a link included: unlink never follows one). The
+    // temporary is a file of this write's own: no other write, of this
+    // process or another, uses its name, nor removes it while its writer
+    // runs.
     if (::unlink((target + SafeWriteSuffix).constData()) != 0 && errno != ENOENT)
         return failWith(errno);
+    const QString folder = QFileInfo(QFile::decodeName(target)).path();
+    if (!clearedFolders().contains(folderKey(folder)))
+        clearFolder(folder);
     const int fd = createTemporary(target, mode, temp);
     if (fd < 0)
         return failWith(errno);
@@ -214,9 +298,6 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString* error
     if (::rename(temp.constData(), target.constData()) != 0)
         return fail(errno);
     syncFolder(QFile::decodeName(target));
-    // What writes of this file cut in other runs left beside it goes now
-    // that the file stands whole: no later write would meet those names.
-    removeLeftoversOf(target);
     return true;
 }
 
@@ -232,15 +313,7 @@ bool RemoveSafeWriteLeftover(const QString& path)
 
 int RemoveSafeWriteLeftovers(const QString& folder)
 {
-    int removed = 0;
-    const QDir dir(folder);
-    // System: a leftover that is a dangling link is listed too.
-    const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(SafeWriteSuffix)},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (IsSafeWriteLeftover(name))
-            removed += ::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0 ? 1 : 0;
-    return removed;
+    return clearFolder(folder).value_or(0);
 }
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "protocols/ChannelOptions.h"
 #include "support/FileError.h"
 #include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,32 @@ TEST_F(TelegramNumberingTest, EveryDrawWritesTheFourCounterKeysOfTheChannelSecti
     draw(n, 1);
     EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("TlgCntFullNumber"), -1), 13);
     EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("TlgCntCKSNumber"), -1), 2);
+}
+
+// The disk fills while the counters are saved. A save that wrote the new
+// date but not the new number would give the number again after a
+// restart (the date says it was drawn today): the four keys are written
+// all together or not at all.
+TEST_F(TelegramNumberingTest, ACounterSaveCutByAFullDiskLeavesTheStoredCountersAsTheyWere)
+{
+    const QByteArray stored = "[CHANNEL #3]\r\nTlgRecNo=5\r\n";
+    {
+        QFile ini(iniName());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write(stored) == stored.size());
+    }
+    setToday(2026, 8, 9);
+    TelegramNumbering n = numbering(3, 1, 8, 12, kMonth, 30, kDay);
+    QString s;
+    {
+        // Room for the first of the four keys, not for the second.
+        const test::FileSizeLimit full(stored.size() + qsizetype(sizeof("TlgCntDay=9\r\nTlgCntMon")));
+        ASSERT_TRUE(full.active());
+        EXPECT_THROW(n.NextCounter(0, s), FileError);
+    }
+    EXPECT_EQ(s, "12");
+    QFile ini(iniName());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll().toStdString(), stored.toStdString());
 }
 
 TEST_F(TelegramNumberingTest, ReceivedFileNumberIsStoredPerChannel)

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,9 @@
 #include <csignal>
 
 #include <atomic>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 using namespace korvane;
@@ -29,6 +34,60 @@ protected:
     QTemporaryDir dir;
     QString path(const QString& name = QStringLiteral("TEL00001.TLG")) const { return dir.filePath(name); }
     QStringList names() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList temporaries() const { return names().filter(QLatin1String(SafeWriteSuffix)); }
+
+    // A child process starts a write of File and is killed by the file size
+    // limit in the middle of it (its temporary stays); true when it was.
+    static bool killedWhileWriting(const QString& file)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            capFileSize();
+            WriteFileSafely(file, QByteArray(100000, 'n'));
+            ::_exit(0);
+        }
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+    }
+
+    // A child process that starts a write of File and stops in the middle
+    // of it, its temporary on the disk, until it is killed (at the latest
+    // when this goes).
+    struct StoppedWriter {
+        explicit StoppedWriter(const QString& file)
+        {
+            pid = ::fork();
+            if (pid == 0) {
+                std::signal(SIGXFSZ, [](int) { ::raise(SIGSTOP); });
+                capFileSize();
+                WriteFileSafely(file, QByteArray(100000, 'n'));
+                ::_exit(0);
+            }
+            int status = 0;
+            if (pid > 0 && !(::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)))
+                pid = -1;
+        }
+        ~StoppedWriter()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        StoppedWriter(const StoppedWriter&) = delete;
+        StoppedWriter& operator=(const StoppedWriter&) = delete;
+        pid_t pid = -1;
+    };
+
+private:
+    static void capFileSize()
+    {
+        rlimit capped{};
+        ::getrlimit(RLIMIT_FSIZE, &capped);
+        capped.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
 };
 
 TEST_F(SafeFileWriterTest, WritesANewFileWholeAndLeavesNothingBeside)
@@ -159,41 +218,126 @@ TEST_F(SafeFileWriterTest, RemovingLeftoversSparesTheWritesUnderWayAndTakesThose
 
 // A write killed half-way (another run of the program, stopped by a kill
 // or a power loss) leaves its temporary beside the file, under a name of
-// that run's own. The next write of the file removes it, wherever the file
-// lives: nothing else would, outside the folders cleaned at a start.
+// that run's own. The first write into the folder in a run removes it,
+// wherever the folder lies: nothing else would, outside the folders cleaned
+// at a start.
 TEST_F(SafeFileWriterTest, TheNextWriteOfAFileRemovesWhatAKilledWriteOfItLeft)
 {
     ASSERT_TRUE(WriteFileBytes(path(), "old"));
     ASSERT_TRUE(WriteFileBytes(path(QStringLiteral("TEL00002.TLG")), "other"));
-    const auto killedWhileWriting = [&](const QString& file) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Killed by the file size limit in the middle of its write.
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit capped{};
-            ::getrlimit(RLIMIT_FSIZE, &capped);
-            capped.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &capped);
-            WriteFileSafely(file, QByteArray(100000, 'n'));
-            ::_exit(0);
-        }
-        int status = 0;
-        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
-    };
     ASSERT_TRUE(killedWhileWriting(path()));
-    ASSERT_TRUE(killedWhileWriting(path(QStringLiteral("TEL00002.TLG"))));
-    ASSERT_EQ(names().filter(QLatin1String(SafeWriteSuffix)).size(), 2) << names().join(' ').toStdString();
+    // The killed run was writing another file of the folder as well.
+    ASSERT_EQ(temporaries().size(), 1) << names().join(' ').toStdString();
+    const QString cut = temporaries().constFirst();
+    ASSERT_TRUE(QFile::copy(dir.filePath(cut), dir.filePath(QString(cut).replace(QStringLiteral("TEL00001"),
+                                                                                   QStringLiteral("TEL00002")))));
 
     QString error;
     ASSERT_TRUE(WriteFileSafely(path(), "new", &error)) << error.toStdString();
     EXPECT_EQ(ReadFileBytes(path()), "new");
-    // The other file's leftover waits for that file's own next write.
-    const QStringList left = names().filter(QLatin1String(SafeWriteSuffix));
-    ASSERT_EQ(left.size(), 1) << names().join(' ').toStdString();
-    EXPECT_TRUE(left[0].startsWith(QStringLiteral("TEL00002.TLG."))) << left[0].toStdString();
-    ASSERT_TRUE(WriteFileSafely(path(QStringLiteral("TEL00002.TLG")), "other, new", &error)) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(path(QStringLiteral("TEL00002.TLG"))), "other");
     EXPECT_EQ(names(), (QStringList{QStringLiteral("TEL00001.TLG"), QStringLiteral("TEL00002.TLG")}));
 }
+
+// An outgoing folder keeps every telegram sent, so it grows to tens of
+// thousands of files, and every mark and save there is a write: a write
+// must not read the folder's listing. Leftovers come from earlier runs, so
+// the folder is looked through once a run: by the first write into it, or
+// by the start's cleaning of it, after which no write looks again.
+TEST_F(SafeFileWriterTest, AFolderIsLookedThroughOnceARunNotAtEveryWrite)
+{
+    struct Case {
+        const char* what;
+        bool cleanedAtStart;
+        int listings;
+    };
+    const Case cases[] = {
+        {"no cleaning at the start: the first write looks", false, 1},
+        {"the start's cleaning looked already", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(WriteFileBytes(folder.filePath(QStringLiteral("TEL00001.TRS")), "sent"));
+        if (c.cleanedAtStart)
+            RemoveSafeWriteLeftovers(folder.path());
+        // Every read of the folder's listing, as the system reports it.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_ACCESS), 0);
+        for (int i = 2; i <= 6; ++i) {
+            const QString file = folder.filePath(QStringLiteral("TEL%1.TLG").arg(i, 5, 10, QLatin1Char('0')));
+            ASSERT_TRUE(WriteFileSafely(file, "|#111\r\nTEXT\r\n"));
+            ASSERT_TRUE(WriteFileSafely(file, "|*111\r\nTEXT\r\n"));
+        }
+        int listings = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                listings += (event->mask & IN_ISDIR) && event->len == 0 ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        ::close(watch);
+        EXPECT_EQ(listings, c.listings);
+    }
+}
+
+// A temporary is a leftover only once its writer is gone. Another process
+// that writes the same folder at the same time (a second program started
+// on a copy of the settings, a tool) keeps its temporary until it ends:
+// taking it would fail its write. Its id alone does not say it runs: once
+// a process ends, a later one may have its id.
+struct Cleaner {
+    const char* name;
+    std::function<void(const QString& folder)> clean;
+};
+
+void PrintTo(const Cleaner& cleaner, std::ostream* out)
+{
+    *out << cleaner.name;
+}
+
+class OtherWritersTest : public SafeFileWriterTest, public ::testing::WithParamInterface<Cleaner> {};
+
+TEST_P(OtherWritersTest, ATemporaryIsALeftoverOnlyOnceItsWriterIsGone)
+{
+    // Stopped in the middle of its write, with its temporary on the disk.
+    const StoppedWriter live(path(QStringLiteral("TEL00001.TLG")));
+    ASSERT_GT(live.pid, 0);
+    ASSERT_TRUE(killedWhileWriting(path(QStringLiteral("TEL00002.TLG"))));
+    // A temporary under this process's id, but of an earlier process that had it.
+    ASSERT_TRUE(WriteFileBytes(path(QStringLiteral("TEL00003.TLG.%1-00000000-0000abcd").arg(::getpid())) + SafeWriteSuffix,
+                               "cut"));
+    const QStringList before = temporaries();
+    ASSERT_EQ(before.size(), 3) << before.join(' ').toStdString();
+    const QStringList ofTheLiveWriter = before.filter(QRegularExpression(QStringLiteral("^TEL00001\\.TLG\\.%1-").arg(live.pid)));
+    ASSERT_EQ(ofTheLiveWriter.size(), 1) << before.join(' ').toStdString();
+
+    GetParam().clean(dir.path());
+    EXPECT_EQ(temporaries(), ofTheLiveWriter) << temporaries().join(' ').toStdString();
+
+    // Ended, though not yet reaped: gone.
+    ASSERT_EQ(::kill(live.pid, SIGKILL), 0);
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, id_t(live.pid), &ended, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(RemoveSafeWriteLeftovers(dir.path()), 1);
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cleaners, OtherWritersTest,
+    ::testing::Values(
+        Cleaner{"TheStartsCleaningOfTheFolder", [](const QString& folder) { RemoveSafeWriteLeftovers(folder); }},
+        Cleaner{"TheFirstWriteIntoTheFolder",
+                [](const QString& folder) { ASSERT_TRUE(WriteFileSafely(folder + QStringLiteral("/TEL00004.TLG"), "new")); }},
+        Cleaner{"TheCleaningBesideEachFile",
+                [](const QString& folder) {
+                    for (const char* file : {"TEL00001.TLG", "TEL00002.TLG", "TEL00003.TLG"})
+                        RemoveSafeWriteLeftover(folder + u'/' + QLatin1String(file));
+                }}),
+    [](const ::testing::TestParamInfo<Cleaner>& info) { return std::string(info.param.name); });
 
 TEST_F(SafeFileWriterTest, LeftoversOfACutWriteAreRemovedAndOthersKept)
 {

@@ -137,7 +137,8 @@ protected:
         ini.WriteString(QStringLiteral("COMMON"), key, value);
     }
 
-    void Start()
+    // Disk: where the file work's disk steps run (null: at once).
+    void Start(DiskThread* disk = nullptr)
     {
         MainFormEnvironment env;
         env.Box = &box;
@@ -145,6 +146,7 @@ protected:
         env.Beep = &beep;
         env.ProgramFolder = folder;
         env.WaveDevices = [] { return 0; };
+        env.Disk = disk;
         form = std::make_unique<TMainForm>(env);
         form->show();
         Idle();
@@ -157,11 +159,10 @@ protected:
             QApplication::processEvents();
     }
 
-    // After a restart of the channels: channel 1's new driver (not Before)
+    // After a restart of the channels (told by the old scanner's end, not
+    // by an address the new driver may well reuse): channel 1's driver
     // draws the number after First and names the received telegram after
     // FirstFile.
-    // The channel's driver after a restart of the channels (told by the
-    // old scanner's end, not by an address the new driver may well reuse).
     void ExpectNumbersGoOnFrom(const QString& first, std::int32_t firstFile)
     {
         TTxChannelDriver* after = form->ScannerObject() ? form->ScannerObject()->Driver(1) : nullptr;
@@ -808,6 +809,38 @@ TEST_F(MainWindowTest, ExitAsksEachEditorAndItsCancelKeepsTheProgramRunning)
     EXPECT_EQ(box.texts(), (QStringList{ConfirmText, question}));
     EXPECT_TRUE(form->Closing());
     EXPECT_FALSE(form->isVisible());
+}
+
+// "Выход" that stopped at an editor whose closing save is still on its
+// way to the disk goes on once the editor has written its file and closed,
+// as the operator asked for it: the exit's question is not asked again.
+TEST_F(MainWindowTest, AnExitStoppedAtAnEditorsClosingSaveGoesOnWithoutAskingAgain)
+{
+    PutChannelOnLine(1);
+    DiskThread disk;
+    const auto dropForm = qScopeGuard([this] { form.reset(); });
+    Start(&disk);
+    ASSERT_TRUE(WaitForStepping(1));
+    form->CreateTelegram(1);
+    QPointer<TEditForm> editor = OpenEditor(form->MdiArea());
+    ASSERT_FALSE(editor.isNull());
+    editor->Memo1()->selectAll();
+    editor->Memo1()->insertPlainText(QStringLiteral("|      #5001\nСРОЧНО ТЕКСТ"));
+    const QString question = QStringLiteral("Сохранить изменения в '%1'?").arg(editor->windowTitle());
+    const QString path = editor->FileName();
+
+    // The disk is held, so the save is on its way when the exit looks.
+    std::promise<void> release;
+    disk.Post([held = release.get_future().share()] { held.wait(); });
+    box.shown.clear();
+    box.answers = {MessageResult::Yes, MessageResult::Yes};
+    form->ExitAction()->trigger();
+    EXPECT_FALSE(editor.isNull()) << "the editor closed before its file was written";
+    release.set_value();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 20000)) << "the exit did not go on";
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(box.texts(), (QStringList{ConfirmText, question}));
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 } // namespace

@@ -332,7 +332,7 @@ QMenu* TMainForm::ControlDialogMenu() const
     return windows_->ControlDialogMenu();
 }
 
-EditorEnvironment TMainForm::EditorEnvironmentFor() const
+EditorEnvironment TMainForm::EditorEnvironmentFor()
 {
     EditorEnvironment ee;
     ee.Box = env_.Box;
@@ -343,6 +343,10 @@ EditorEnvironment TMainForm::EditorEnvironmentFor() const
     ee.Actions.DosPrint = actions_.DOSPrintAction;
     ee.Actions.Print = actions_.PrintAction;
     ee.Actions.Exit = actions_.ExitAction;
+    ee.ExitGoesOn = [form = QPointer<TMainForm>(this)] {
+        if (form)
+            form->BeginExit(TMainForm::ExitAsked::Confirmed);
+    };
     ee.Actions.Cut = actions_.EditCut1;
     ee.Actions.Copy = actions_.EditCopy1;
     ee.Actions.Paste = actions_.EditPaste1;

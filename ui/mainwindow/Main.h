@@ -145,8 +145,10 @@ public:
     // "Выход" (the command's handler): asks what the settings ask, then
     // starts the exit and returns; the window closes when it has ended.
     // False when it did not start (answered No, an editor kept open, or an
-    // exit already under way).
-    bool BeginExit();
+    // exit already under way). Confirmed: the operator has answered the
+    // exit's question already (an editor's closing save had stopped it).
+    enum class ExitAsked : std::uint8_t { AsTheSettingsSay, Confirmed };
+    bool BeginExit(ExitAsked asked = ExitAsked::AsTheSettingsSay);
     // "Выход" run to its end, for a caller outside every handler of the
     // event loop (a script, a test): BeginExit, then the events handled
     // until the exit has ended.
@@ -200,7 +202,7 @@ public:
     // Child added to the MDI area, freed when its frame closes.
     QMdiSubWindow* AddMdiChild(QWidget* child);
     // What a telegram editor opened by the main window gets.
-    EditorEnvironment EditorEnvironmentFor() const;
+    EditorEnvironment EditorEnvironmentFor();
     const TMainActions& Actions() const { return actions_; }
     TelegramCommands& Telegrams() const { return *telegrams_; }
     FileCommands& Files() const { return *files_; }

@@ -52,7 +52,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
                    MessageCaption(MessageIcon::Information), MessageIcon::Information, MessageButtons::Ok);
 }
 
-bool TMainForm::BeginExit()
+bool TMainForm::BeginExit(ExitAsked asked)
 {
     // "Выход" again while the exit waits for the disk: the operator need
     // not wait; asked now whether to.
@@ -68,7 +68,7 @@ bool TMainForm::BeginExit()
         return false;
     exiting_ = true;
     if (GlobalModes.ExitConfirmation) {
-        if (!ConfirmExit()) {
+        if (asked == ExitAsked::Confirmed ? !CloseEditors() : !ConfirmExit()) {
             exiting_ = false;
             return false;
         }

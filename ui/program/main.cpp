@@ -12,10 +12,10 @@
 #include "ui/program/ExitSignals.h"
 #include "ui/program/ProgramLanguage.h"
 #include "ui/program/Program.h"
-#include "ui/toolkit/QtMessageBox.h"
 #include "ui/program/SimulatedChannels.h"
 #include "ui/program/SingleInstance.h"
 #include "ui/program/ToolkitTranslations.h"
+#include "ui/toolkit/QtMessageBox.h"
 
 #ifdef KORVANE_WITH_SIM
 #include "sim/SimPortFactory.h"

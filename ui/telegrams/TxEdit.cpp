@@ -484,10 +484,16 @@ void TEditForm::TelegramWritten(const TelegramRewrites::OperatorSaved& saved, co
         }
         emit TelegramSaved(path);
         if (after == AfterSave::Close && !posting_) {
-            const QPointer<QAction> exit = std::exchange(exitAfterSave_, false) ? env_.Actions.Exit : nullptr;
+            const bool exitGoesOn = std::exchange(exitAfterSave_, false);
+            std::function<void()> goOn = env_.ExitGoesOn;
+            if (exitGoesOn && !goOn && env_.Actions.Exit)
+                goOn = [exit = QPointer<QAction>(env_.Actions.Exit)] {
+                    if (exit)
+                        exit->trigger();
+                };
             CloseEditor();
-            if (exit)
-                QTimer::singleShot(0, exit, [exit] { exit->trigger(); });
+            if (exitGoesOn && goOn)
+                QTimer::singleShot(0, QCoreApplication::instance(), std::move(goOn));
             return;
         }
         break;

@@ -59,6 +59,11 @@ struct EditorEnvironment {
     // Where the rewrites of the channels' telegram files run, the editor's
     // save among them (the disk thread); null, or empty: at once.
     std::function<DiskThread*()> Disk;
+    // "Выход", stopped at this editor while its closing save was on its way
+    // to the disk, goes on once the editor has written its file and closed:
+    // the exit as the operator asked for it, not asked again. Empty: the
+    // "Выход" action is triggered again.
+    std::function<void()> ExitGoesOn;
     EditorActions Actions;
 };
 

@@ -209,6 +209,7 @@ struct DiskBehindCase {
     const char* name;
     int afterSignalMs; // each forced write of the mail folders from the signal on
     bool written;      // the disk takes the work before the program ends
+    friend void PrintTo(const DiskBehindCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SignalWithTheDiskBehindTest : public SignalledProgram, public ::testing::WithParamInterface<DiskBehindCase> {

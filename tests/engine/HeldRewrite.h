@@ -21,15 +21,19 @@ namespace korvane::test {
 
 // The disk thread's first rewrite of one telegram waits, its reading done,
 // until it is let go; a rewrite of it on any other thread lets it go and
-// goes on only once that rewrite is on disk (or after a while).
+// goes on only once that rewrite is on disk (or after a while). Another
+// disk step of a file (an "append") can be held the same way.
 class HeldRewrite {
 public:
-    HeldRewrite(DiskThread& disk, QString path) : disk_(disk), path_(std::move(path)) {}
+    HeldRewrite(DiskThread& disk, QString path, const char* step = "replace")
+        : disk_(disk), path_(std::move(path)), step_(step)
+    {
+    }
     ~HeldRewrite() { Release(); }
 
     bool Step(const char* step, const QString& path)
     {
-        if (std::strcmp(step, "replace") != 0 || path != path_)
+        if (std::strcmp(step, step_) != 0 || path != path_)
             return true;
         std::unique_lock lock(m_);
         if (disk_.OnThread()) {
@@ -57,6 +61,11 @@ public:
         std::unique_lock lock(m_);
         return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
     }
+    bool Held()
+    {
+        std::lock_guard lock(m_);
+        return held_;
+    }
     void Release()
     {
         std::lock_guard lock(m_);
@@ -67,6 +76,7 @@ public:
 private:
     DiskThread& disk_;
     const QString path_;
+    const char* const step_;
     std::mutex m_;
     std::condition_variable changed_;
     bool heldOnce_ = false;

@@ -18,8 +18,10 @@
 #include "ui/telegrams/TxFileView.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,56 @@ TEST_P(TelegramRewriteOrder, NeitherUndoesTheOtherAndOnlyNumbersStillToCallAreCa
     EXPECT_EQ(Files(), c.files);
     EXPECT_EQ(called, c.called);
     EXPECT_TRUE(box.texts().filter(QStringLiteral("Заменить")).isEmpty()) << box.texts().join(u'|').toStdString();
+}
+
+// A telegram sent to its every number is filed by appending it to the
+// .TRS that stands already, then removing it. The editor's save that comes
+// while that move is under way (held between its reading of the telegram
+// and its append) waits for it, then finds the telegram sent and filed and
+// says so: "Нет" keeps the filed telegram and sends nothing again.
+class SentTelegramMove : public TelegramRewriteOrder {};
+
+TEST_F(SentTelegramMove, AnEditorsSaveDuringTheMoveToTheTrsFindsItSentAndFiled)
+{
+    const QString trs = f.Out("TEL00001.TRS");
+    const QByteArray earlier("|      *4000\r\nEARLIER\r\n");
+    FileWorkRig::Write(trs, earlier);
+    EditorEnvironment ee;
+    ee.Box = &box;
+    ee.Disk = [this] { return &disk; };
+    TEditForm editor(ee);
+    editor.SetFileName(tlg);
+    editor.Memo1()->setPlainText(QStringLiteral("|      #5001\nTEXT"));
+    editor.SaveTelegram();
+    Settle();
+    HeldRewrite move(disk, trs, "append");
+    f.diskStep = [&move](const char* step, const QString& path) { return move.Step(step, path); };
+
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(d().Number, "5001");
+    d().Events.clear(DriverEvent::DestinationChosen);
+    d().Events.raise(DriverEvent::CallSucceeded);
+    // The done mark, then the move (the disk thread is not drained: it holds).
+    for (QDeadlineTimer deadline(30000); !move.Held() && !deadline.hasExpired();) {
+        f.Tick();
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(move.Held()) << "the move to the .TRS never began";
+
+    editor.Memo1()->setPlainText(QStringLiteral("|      #5001\nNEW TEXT"));
+    editor.Memo1()->document()->setModified(true);
+    box.answers = {MessageResult::No};
+    editor.SaveTelegram();
+    move.Release();
+    Settle();
+
+    EXPECT_EQ(Files(), (std::map<QString, QByteArray>{{"TEL00001.TRS", earlier + "|      *5001\r\nTEXT\r\n"}}));
+    ASSERT_EQ(box.texts().size(), 1);
+    EXPECT_TRUE(box.texts().front().contains(QStringLiteral("уже передана по всем адресам"))) << box.texts().front().toStdString();
+    EXPECT_EQ(editor.Memo1()->toPlainText(), QStringLiteral("|      #5001\nNEW TEXT"));
+    EXPECT_TRUE(editor.Memo1()->document()->isModified());
+    EXPECT_FALSE(Scan()) << "chosen again: " << d().Number.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,16 +23,6 @@ bool IsNumberChar(QChar c)
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
 }
 
-bool IsAddressLine(const QString& l)
-{
-    return !l.isEmpty() && l.front() == u'|';
-}
-
-// 1-based position of the first C in L at or after 1-based From; 0 when none.
-int Pos(const QString& l, QChar c, int from = 1)
-{
-    return static_cast<int>(l.indexOf(c, from - 1)) + 1;
-}
 } // namespace
 
 QString ChangeFileExt(const QString& path, const QString& ext)
@@ -738,6 +728,16 @@ OutgoingTelegrams::NumberStatus OutgoingTelegrams::GetNumberStatus(const QString
         }
     }
     return StatusCallable;
+}
+
+bool OutgoingTelegrams::IsAddressLine(const QString& l)
+{
+    return !l.isEmpty() && l.front() == u'|';
+}
+
+int OutgoingTelegrams::Pos(const QString& l, QChar c, int from)
+{
+    return static_cast<int>(l.indexOf(c, from - 1)) + 1;
 }
 
 QString OutgoingTelegrams::ExtractNumber(const QString& l, int h)

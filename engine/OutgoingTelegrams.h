@@ -116,6 +116,10 @@ public:
     NumberCheck CheckNumber(const QString& n, int index, int h);
     // Reads the number lists; the caller holds the engine lock.
     static NumberStatus GetNumberStatus(const QString& n);
+    // A destination line: one that begins with '|'.
+    static bool IsAddressLine(const QString& l);
+    // 1-based position of the first C in L at or after 1-based From; 0 when none.
+    static int Pos(const QString& l, QChar c, int from = 1);
     // The run of '0'-'9', '+', '-', '.' after the mark at 1-based position
     // H of L, at most 24 characters; empty when H is 0.
     static QString ExtractNumber(const QString& l, int h);

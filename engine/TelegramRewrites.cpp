@@ -16,17 +16,6 @@ namespace korvane {
 
 namespace {
 
-bool IsAddressLine(const QString& l)
-{
-    return !l.isEmpty() && l.front() == u'|';
-}
-
-// 1-based position of the first C in L at or after 1-based From; 0 when none.
-int Pos(const QString& l, QChar c, int from = 1)
-{
-    return static_cast<int>(l.indexOf(c, from - 1)) + 1;
-}
-
 FileIdentity IdentityOfStat(const struct stat& st)
 {
     FileIdentity id;
@@ -251,9 +240,9 @@ bool TelegramRewrites::ApplyDoneMark(QStringList& lines, int line, int pos, cons
 bool TelegramRewrites::DoneMarkStands(const QStringList& lines, const QString& number)
 {
     for (const QString& l : lines) {
-        if (!IsAddressLine(l))
+        if (!OutgoingTelegrams::IsAddressLine(l))
             break;
-        for (int at = Pos(l, u'*'); at > 0; at = Pos(l, u'*', at + 1))
+        for (int at = OutgoingTelegrams::Pos(l, u'*'); at > 0; at = OutgoingTelegrams::Pos(l, u'*', at + 1))
             if (OutgoingTelegrams::ExtractNumber(l, at) == number)
                 return true;
     }
@@ -275,7 +264,7 @@ bool TelegramRewrites::CarryMarks(const QStringList& before, const QStringList& 
     for (int i = 0; i < before.size(); ++i) {
         const QString& was = before[i];
         const QString& now = onDisk[i];
-        addressBlock = addressBlock && IsAddressLine(was);
+        addressBlock = addressBlock && OutgoingTelegrams::IsAddressLine(was);
         if (was == now)
             continue;
         if (!addressBlock || was.size() != now.size())
@@ -302,7 +291,7 @@ bool TelegramRewrites::CarryMarks(const QStringList& before, const QStringList& 
 QByteArray TelegramRewrites::TextCheck(const QStringList& lines)
 {
     qsizetype first = 0;
-    while (first < lines.size() && IsAddressLine(lines[first]))
+    while (first < lines.size() && OutgoingTelegrams::IsAddressLine(lines[first]))
         ++first;
     QStringList text = lines.mid(first);
     if (text.isEmpty() && !lines.isEmpty()) {
@@ -326,13 +315,15 @@ bool TelegramRewrites::MarkStandsAt(const QStringList& lines, int index, int h, 
     if (index < 0 || index >= lines.size() || h < 1)
         return false;
     const QString& l = lines[index];
-    return IsAddressLine(l) && h <= l.size() && l[h - 1] == u'#' && OutgoingTelegrams::ExtractNumber(l, h) == n;
+    return OutgoingTelegrams::IsAddressLine(l) && h <= l.size() && l[h - 1] == u'#'
+           && OutgoingTelegrams::ExtractNumber(l, h) == n;
 }
 
 bool TelegramRewrites::FindMark(const QStringList& lines, const QString& n, int& index, int& h)
 {
-    for (int i = 0; i < lines.size() && IsAddressLine(lines[i]); ++i) {
-        for (int at = Pos(lines[i], u'#'); at > 0; at = Pos(lines[i], u'#', at + 1)) {
+    for (int i = 0; i < lines.size() && OutgoingTelegrams::IsAddressLine(lines[i]); ++i) {
+        const QString& l = lines[i];
+        for (int at = OutgoingTelegrams::Pos(l, u'#'); at > 0; at = OutgoingTelegrams::Pos(l, u'#', at + 1)) {
             if (MarkStandsAt(lines, i, at, n)) {
                 index = i;
                 h = at;

@@ -4,7 +4,30 @@
 
 #include "engine/TelegramNumbering.h"
 
+#include <functional>
+#include <utility>
+
 namespace korvane {
+
+namespace {
+
+// Save, run on the disk work, with its outcome told to Noted (true: saved);
+// a failed save is told, then thrown on as the disk work expects.
+template <typename Save, typename Note>
+std::function<void()> NotingOutcome(Save save, Note noted)
+{
+    return [save = std::move(save), noted = std::move(noted)]() mutable {
+        try {
+            save();
+        } catch (...) {
+            noted(false);
+            throw;
+        }
+        noted(true);
+    };
+}
+
+} // namespace
 
 TelegramNumbering& TTxChannelDriver::Numbering()
 {
@@ -34,29 +57,17 @@ void TTxChannelDriver::TakeUnsavedNumbers(const UnsavedNumbers& left)
 
 std::function<void()> TTxChannelDriver::RecNoSave(std::int32_t n)
 {
-    return [numbers = Numbering(), n, unsaved = unsaved_]() mutable {
-        try {
-            numbers.SaveTlgRecNo(n);
-        } catch (...) {
-            unsaved->RecNoSaved(n, false);
-            throw;
-        }
-        unsaved->RecNoSaved(n, true);
-    };
+    return NotingOutcome([numbers = Numbering(), n]() mutable { numbers.SaveTlgRecNo(n); },
+                         [unsaved = unsaved_, n](bool saved) { unsaved->RecNoSaved(n, saved); });
 }
 
 std::function<void()> TTxChannelDriver::CountersSave()
 {
     // The counters as drawn now; saves queued one after another keep their order.
-    return [numbers = Numbering(), unsaved = unsaved_]() mutable {
-        try {
-            numbers.SaveTlgCounters();
-        } catch (...) {
-            unsaved->CountersSaved(numbers, false);
-            throw;
-        }
-        unsaved->CountersSaved(numbers, true);
-    };
+    return NotingOutcome([numbers = Numbering()]() mutable { numbers.SaveTlgCounters(); },
+                         [unsaved = unsaved_, numbers = Numbering()](bool saved) {
+                             unsaved->CountersSaved(numbers, saved);
+                         });
 }
 
 void TTxChannelDriver::ApplyCounters(const TTlgCounters& counters)

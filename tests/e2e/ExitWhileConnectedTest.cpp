@@ -4,6 +4,7 @@
 // the station has sent so far is kept in the record file.
 
 #include "tests/e2e/Station3456CallsRig.h"
+#include "tests/ui/ExitToItsEnd.h"
 
 #include "engine/ChannelWindowCodes.h"
 #include "platform/IniFile.h"
@@ -48,7 +49,7 @@ TEST_P(ExitWhileConnectedTest, ClearsTheConnectionThenEnds)
     channelBox.shown.clear();
     QElapsedTimer took;
     took.start();
-    form.ExitActionExecute();
+    korvane::test::ExitToItsEnd(form);
     // Three waits of at most five steps of 50 ms for the one channel: the
     // exit is bounded by them, with room for a machine ten times slower,
     // never by the connection and the rest of the station's telegram.

@@ -5,6 +5,7 @@
 // ends with a status that is not 0.
 
 #include "tests/e2e/Station3456CallsRig.h"
+#include "tests/ui/ExitToItsEnd.h"
 
 #include "platform/CodePages.h"
 
@@ -70,7 +71,7 @@ TEST_P(ExitWithDiskFailingTest, TheOperatorWaitsForTheDiskOrQuitsWithoutTheWork)
             if (shown.text.startsWith(QStringLiteral("Не записано")) && c.answer == MessageResult::Yes)
                 failing = false;
         };
-        form.ExitActionExecute();
+        korvane::test::ExitToItsEnd(form);
         box.whileShown = nullptr;
         ASSERT_EQ(box.shown.size(), 2) << box.texts().join(u'|').toStdString();
         EXPECT_EQ(box.shown.first().text, QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?"));
@@ -130,7 +131,7 @@ TEST_P(SignalDuringExitWithDiskFailingTest, TheExitAsksNothingMoreAndEndsWithout
     };
     // The signal comes with the first wait of the exit, the channels' shut-down.
     QTimer::singleShot(0, &form, [&form] { form.ExitOnSignal(QStringLiteral("SIGTERM")); });
-    form.ExitActionExecute();
+    korvane::test::ExitToItsEnd(form);
     box.whileShown = nullptr;
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")})
         << box.texts().join(u'|').toStdString();
@@ -230,7 +231,7 @@ TEST_F(ExitWithTheDiskBehindTest, ANoAnsweredAfterTheDiskCaughtUpEndsWithEveryth
         // The box's own event loop runs the channels meanwhile.
         caughtUp = QTest::qWaitFor([&] { return form.UnwrittenWork().isEmpty(); }, 60000);
     };
-    form.ExitActionExecute();
+    korvane::test::ExitToItsEnd(form);
     box.whileShown = nullptr;
     ASSERT_TRUE(caughtUp);
     ASSERT_EQ(box.shown.size(), 2) << box.texts().join(u'|').toStdString();
@@ -255,7 +256,7 @@ TEST_F(ExitWithTheDiskBehindTest, ASlowDiskIsWaitedForWithoutAQuestionShowingWha
         if (shownLeft.isEmpty() || shownLeft.last() != text)
             shownLeft << text;
     });
-    form.ExitActionExecute();
+    korvane::test::ExitToItsEnd(form);
     watch.stop();
     EXPECT_EQ(box.texts(), QStringList{QStringLiteral("Вы уверены, что хотите выйти из программы KORVANE?")});
     ASSERT_FALSE(shownLeft.isEmpty());
@@ -289,7 +290,7 @@ TEST_F(ExitWithTheDiskBehindTest, ExitGivenAgainWhileTheDiskIsSlowAsksAndQuits)
         form.ExitAction()->trigger();
         givenAgain = false;
     });
-    form.ExitActionExecute();
+    korvane::test::ExitToItsEnd(form);
     again.stop();
     box.whileShown = nullptr;
     EXPECT_TRUE(askedByIt) << "\"Выход\" given again did not ask";

@@ -566,6 +566,7 @@ TEST_F(EditorTest, ExitGoesOnOnceTheClosingEditorsSaveIsWritten)
     env.Box = &box;
     env.Disk = [&disk] { return &disk; };
     env.Actions.Exit = &exit;
+    env.ExitGoesOn = [&exit] { exit.trigger(); };
     e = new TEditForm(env);
     e->setAttribute(Qt::WA_DeleteOnClose);
     e->StartTelegram(fileName, 1, QStringLiteral("5"));

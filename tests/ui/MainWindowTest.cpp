@@ -28,6 +28,7 @@
 #include "ui/mainwindow/FileCommands.h"
 #include "ui/mainwindow/MainActions.h"
 #include "platform/LocaleTime.h"
+#include "tests/ui/ExitToItsEnd.h"
 #include "tests/ui/LayoutChecks.h"
 #include "ui/mainwindow/StatusPanels.h"
 #include "ui/channel/TxChWind.h"
@@ -421,7 +422,7 @@ TEST_F(MainWindowTest, ExitAnsweredNoChangesNothing)
     Start();
     box.shown.clear();
     box.answers.push_back(MessageResult::No);
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_EQ(box.texts(), QStringList{ConfirmText});
     EXPECT_EQ(box.shown.value(0).buttons, MessageButtons::YesNo);
     EXPECT_TRUE(form->isVisible());
@@ -452,7 +453,7 @@ TEST_F(MainWindowTest, ExitWithAndWithoutConfirmationClearsDownAndEnds)
         ASSERT_NE(w, nullptr);
         box.shown.clear();
         channelBox.shown.clear();
-        form->ExitActionExecute();
+        korvane::test::ExitToItsEnd(*form);
         EXPECT_EQ(box.texts(), c.boxes);
         EXPECT_TRUE(form->Closing());
         EXPECT_FALSE(form->isVisible());
@@ -503,9 +504,9 @@ TEST_F(MainWindowTest, ASecondExitDuringTheShutDownIsIgnored)
     bool enabledDuringWaits = true;
     QTimer::singleShot(0, form.get(), [&] {
         enabledDuringWaits = form->ExitAction()->isEnabled();
-        form->ExitActionExecute();
+        korvane::test::ExitToItsEnd(*form);
     });
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_FALSE(enabledDuringWaits);
     EXPECT_EQ(box.texts(), QStringList{ConfirmText});
     EXPECT_TRUE(form->Closing());
@@ -528,7 +529,7 @@ TEST_F(MainWindowTest, AChannelWindowClosedDuringTheShutDownIsNotWaitedForAfterw
         ASSERT_FALSE(w.isNull());
         delete w->parentWidget();
     });
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(LogText().count(QStringLiteral("Программа завершается")), 1);
@@ -567,7 +568,7 @@ TEST_F(MainWindowTest, AChannelInALineAlarmGetsNoCommandAtExit)
         ASSERT_FALSE(d->Alarm);
     }
     Idle();
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(w->DialogMode());
     EXPECT_EQ(w->MessageCode(), ChannelMessageCodes::None);
@@ -588,7 +589,7 @@ TEST_F(MainWindowTest, ExitWritesGeometryAndCounterResetModes)
     EXPECT_EQ(form->width(), 700);
     EXPECT_EQ(form->height(), 500);
     form->resize(720, 510);
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     form.reset();
 
     const IniFile ini(folder + QStringLiteral("KORVANE2.INI"));
@@ -615,7 +616,7 @@ TEST_F(MainWindowTest, ExitRewritesTheIniFileOnceForAllItsKeys)
     WriteCommon(QStringLiteral("Width"), QStringLiteral("700"));
     Start();
     form->resize(720, 510);
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
@@ -661,7 +662,7 @@ TEST_F(MainWindowTest, AProtocolFileThatCannotBeLoadedStartsNoChannel)
     EXPECT_EQ(form->Protocol().Set(), nullptr);
     EXPECT_TRUE(box.texts().contains(NoChannels));
     EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     form.reset();
     const IniFile ini(folder + QStringLiteral("KORVANE2.INI"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Width"), 0), 600);
@@ -793,7 +794,7 @@ TEST_F(MainWindowTest, ExitAsksEachEditorAndItsCancelKeepsTheProgramRunning)
 
     box.shown.clear();
     box.answers = {MessageResult::Yes, MessageResult::Cancel};
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_EQ(box.texts(), (QStringList{ConfirmText, question}));
     EXPECT_FALSE(form->Closing());
     EXPECT_TRUE(form->isVisible());
@@ -805,7 +806,7 @@ TEST_F(MainWindowTest, ExitAsksEachEditorAndItsCancelKeepsTheProgramRunning)
 
     box.shown.clear();
     box.answers = {MessageResult::Yes, MessageResult::No};
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_EQ(box.texts(), (QStringList{ConfirmText, question}));
     EXPECT_TRUE(form->Closing());
     EXPECT_FALSE(form->isVisible());
@@ -1295,7 +1296,7 @@ TEST_F(MainWindowTest, TheExitCommandWaitsOnATimerAndIsNotStartedTwice)
     EXPECT_TRUE(form->isVisible()) << "the exit's waits ran inside the command's handler";
     EXPECT_TRUE(form->Closing());
     form->ExitAction()->trigger();
-    form->ExitActionExecute();
+    korvane::test::ExitToItsEnd(*form);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 10000));
     EXPECT_EQ(box.texts(), QStringList{ConfirmText});
     EXPECT_EQ(LogText().count(QStringLiteral("Программа завершается")), 1);

@@ -149,10 +149,8 @@ public:
     // exit's question already (an editor's closing save had stopped it).
     enum class ExitAsked : std::uint8_t { AsTheSettingsSay, Confirmed };
     bool BeginExit(ExitAsked asked = ExitAsked::AsTheSettingsSay);
-    // "Выход" run to its end, for a caller outside every handler of the
-    // event loop (a script, a test): BeginExit, then the events handled
-    // until the exit has ended.
-    void ExitActionExecute();
+    // The exit has ended (ExitEnded was emitted).
+    bool ExitHasEnded() const { return exitEnded_; }
     bool ConfirmExit();
     // Every open telegram editor closed, each after its own question about
     // unsaved changes; false when the operator keeps one open.
@@ -273,6 +271,8 @@ private:
     void ShutdownChannelsFrom(int channel, std::function<void()> then);
     void SettleStep();
     void SettleLater();
+    // The disk's jobs begun and done since the last look; any: it moved Now.
+    void NoteDiskProgress(std::uint64_t now);
     void AskAboutUnwrittenWork();
     // Quits without waiting for the disk: its work stops, and what is left
     // unwritten once no step of it runs any more is told.

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -82,16 +81,6 @@ bool TMainForm::BeginExit(ExitAsked asked)
     }
     ShutdownChannels([this] { SettleDiskWork(true, [this] { EndExit(); }); });
     return true;
-}
-
-void TMainForm::ExitActionExecute()
-{
-    if (!BeginExit() || exitEnded_)
-        return;
-    QEventLoop loop;
-    connect(this, &TMainForm::ExitEnded, &loop, &QEventLoop::quit);
-    if (!exitEnded_)
-        loop.exec();
 }
 
 bool TMainForm::ConfirmExit()
@@ -282,10 +271,7 @@ void TMainForm::SettleDiskWork(bool ask, std::function<void()> then)
     settling_.left = UnwrittenWork(&settling_.pieces);
     settling_.shrunkAt = now;
     settling_.movedAt = now;
-    if (const DiskThread* disk = Disk()) {
-        settling_.jobsBegun = disk->Begun();
-        settling_.jobsDone = disk->Done();
-    }
+    NoteDiskProgress(now);
     if (settling_.left.isEmpty()) {
         EndSettling();
         return;
@@ -323,14 +309,7 @@ void TMainForm::SettleStep()
     }
     settling_.left = left;
     settling_.pieces = pieces;
-    if (const DiskThread* disk = Disk()) {
-        const std::uint64_t begun = disk->Begun();
-        const std::uint64_t done = disk->Done();
-        if (begun != settling_.jobsBegun || done != settling_.jobsDone)
-            settling_.movedAt = now;
-        settling_.jobsBegun = begun;
-        settling_.jobsDone = done;
-    }
+    NoteDiskProgress(now);
     bool failing = false;
     for (int c = 1; c <= kChannelCount; ++c)
         if (TTxChannelDriver* d = scanner_ ? scanner_->Driver(c) : nullptr)
@@ -347,6 +326,19 @@ void TMainForm::SettleStep()
         AskAboutUnwrittenWork();
     else
         QuitWithoutTheDisk();
+}
+
+void TMainForm::NoteDiskProgress(std::uint64_t now)
+{
+    const DiskThread* disk = Disk();
+    if (!disk)
+        return;
+    const std::uint64_t begun = disk->Begun();
+    const std::uint64_t done = disk->Done();
+    if (begun != settling_.jobsBegun || done != settling_.jobsDone)
+        settling_.movedAt = now;
+    settling_.jobsBegun = begun;
+    settling_.jobsDone = done;
 }
 
 void TMainForm::AskAboutUnwrittenWork()
@@ -389,12 +381,8 @@ void TMainForm::QuitWithoutTheDisk()
 void TMainForm::QuitStep()
 {
     const std::uint64_t now = env_.Time->tickMs();
-    if (DiskThread* disk = Disk(); disk && !disk->Idle()) {
-        if (disk->Begun() != settling_.jobsBegun || disk->Done() != settling_.jobsDone) {
-            settling_.jobsBegun = disk->Begun();
-            settling_.jobsDone = disk->Done();
-            settling_.movedAt = now;
-        }
+    if (const DiskThread* disk = Disk(); disk && !disk->Idle()) {
+        NoteDiskProgress(now);
         // A step that hangs is not waited for: its files count as unwritten.
         if (now - settling_.movedAt < StalledMs) {
             AfterStep([this] { QuitStep(); });

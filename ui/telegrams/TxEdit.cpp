@@ -30,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPageSetupDialog>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -484,16 +483,10 @@ void TEditForm::TelegramWritten(const TelegramRewrites::OperatorSaved& saved, co
         }
         emit TelegramSaved(path);
         if (after == AfterSave::Close && !posting_) {
-            const bool exitGoesOn = std::exchange(exitAfterSave_, false);
-            std::function<void()> goOn = env_.ExitGoesOn;
-            if (exitGoesOn && !goOn && env_.Actions.Exit)
-                goOn = [exit = QPointer<QAction>(env_.Actions.Exit)] {
-                    if (exit)
-                        exit->trigger();
-                };
+            const bool exitGoesOn = std::exchange(exitAfterSave_, false) && env_.ExitGoesOn;
             CloseEditor();
-            if (exitGoesOn && goOn)
-                QTimer::singleShot(0, QCoreApplication::instance(), std::move(goOn));
+            if (exitGoesOn)
+                QTimer::singleShot(0, QCoreApplication::instance(), env_.ExitGoesOn);
             return;
         }
         break;

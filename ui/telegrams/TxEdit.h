@@ -61,8 +61,7 @@ struct EditorEnvironment {
     std::function<DiskThread*()> Disk;
     // "Выход", stopped at this editor while its closing save was on its way
     // to the disk, goes on once the editor has written its file and closed:
-    // the exit as the operator asked for it, not asked again. Empty: the
-    // "Выход" action is triggered again.
+    // the exit as the operator asked for it, not asked again.
     std::function<void()> ExitGoesOn;
     EditorActions Actions;
 };

@@ -54,20 +54,23 @@ void UnseenBoxEcho::Write(const QString& text, const QString& caption, MessageIc
     if (!noDisplay_ && !starting_)
         return;
     const QString line = Line(text, caption, icon, reason);
-    if (noDisplay_ && console_) {
-        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), console_);
-        std::fflush(console_);
-    }
+    if (noDisplay_)
+        ToConsole(line);
     WriteLogLine(line);
 }
 
 void UnseenBoxEcho::WriteWaiting() const
 {
-    if (!noDisplay_ || !console_)
+    if (noDisplay_)
+        ToConsole(QStringLiteral("Программа ждет ответа, а без дисплея ответить нельзя: завершите ее "
+                                 "клавишами Ctrl+C или командой kill %1.")
+                      .arg(QCoreApplication::applicationPid()));
+}
+
+void UnseenBoxEcho::ToConsole(const QString& line) const
+{
+    if (!console_)
         return;
-    const QString line = QStringLiteral("Программа ждет ответа, а без дисплея ответить нельзя: завершите ее "
-                                        "клавишами Ctrl+C или командой kill %1.")
-                             .arg(QCoreApplication::applicationPid());
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), console_);
     std::fflush(console_);
 }

@@ -54,6 +54,8 @@ public:
     void WriteWaiting() const;
 
 private:
+    void ToConsole(const QString& line) const;
+
     bool noDisplay_;
     bool starting_ = false;
     std::FILE* console_;
